@@ -1,0 +1,139 @@
+#include "physics/model.hpp"
+
+#include <cmath>
+
+// Every assignment below rounds to double and every product is formed left
+// to right as written; the build keeps the compiler from fusing or
+// reordering them, so a run's figures are the same at any optimisation level.
+
+namespace slingshot {
+namespace {
+
+struct Pull {
+    double ax, ay, r;
+};
+
+// (dx, dy) / r^3 and r, for a separation (dx, dy).
+Pull inverse_square(double dx, double dy) {
+    const double r2 = dx * dx + dy * dy;
+    const double r = std::sqrt(r2);
+    return {dx / (r2 * r), dy / (r2 * r), r};
+}
+
+double distance_to_m1(double x, double y) {
+    const double dx = m1_x - x;
+    const double dy = m1_y - y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+struct SubstepAngles {
+    double d23, a3, av3;
+};
+
+SubstepAngles substep(const Scenario& s, BodyState& b) {
+    const double dt = s.dt;
+
+    // m1 pulls m2.
+    const Pull p12 = inverse_square(m1_x - b.x2, m1_y - b.y2);
+    b.vx2 = p12.ax * M1 * dt + b.vx2;
+    b.vy2 = p12.ay * M1 * dt + b.vy2;
+
+    // m1 pulls m3.
+    const double dx13 = m1_x - b.x3;
+    const double dy13 = m1_y - b.y3;
+    const double a3 = direction_angle(-dx13, -dy13);
+    const Pull p13 = inverse_square(dx13, dy13);
+    b.vx3 = p13.ax * M1 * dt + b.vx3;
+    b.vy3 = p13.ay * M1 * dt + b.vy3;
+
+    // m2 and m3 pull each other.
+    const Pull p23 = inverse_square(b.x2 - b.x3, b.y2 - b.y3);
+    b.vx2 = b.vx2 - p23.ax * s.m3_mass * dt;
+    b.vy2 = b.vy2 - p23.ay * s.m3_mass * dt;
+    b.vx3 = p23.ax * M2 * dt + b.vx3;
+    b.vy3 = p23.ay * M2 * dt + b.vy3;
+
+    const double av3 = direction_angle(b.vx3, b.vy3);
+
+    // Positions move only after every force has been taken.
+    b.x2 = b.vx2 * dt + b.x2;
+    b.y2 = b.vy2 * dt + b.y2;
+    b.x3 = b.vx3 * dt + b.x3;
+    b.y3 = b.vy3 * dt + b.y3;
+
+    return {p23.r, a3, av3};
+}
+
+} // namespace
+
+double direction_angle(double x, double y) {
+    if (x != 0.0) {
+        double a = std::atan(y / x) * degrees_per_radian;
+        if (x < 0.0) {
+            a = a + 180.0;
+        } else if (y < 0.0) {
+            a = a + 360.0;
+        }
+        return a;
+    }
+    return y > 0.0 ? 90.0 : 270.0;
+}
+
+ScenarioStart make_scenario(const RunOptions& options) {
+    Scenario s;
+    s.m3_mass = options.heavy_m3 ? heavy_m3_mass : 0.0;
+    if (options.speed_down) {
+        s.start_angle = speed_down_start_angle;
+        if (options.large_scale) s.start_angle = s.start_angle + -large_scale_adjustment;
+    } else {
+        s.start_angle = speed_up_start_angle;
+        if (options.large_scale) s.start_angle = s.start_angle + large_scale_adjustment;
+    }
+    s.dt = base_time_step / substeps_per_frame;
+    s.v2_signed = -std::sqrt(M1 / orbit_radius);
+    s.v2_start = std::fabs(s.v2_signed);
+
+    const double theta = s.start_angle;
+    BodyState b;
+    b.x2 = std::cos((theta * stored_pi) / 180.0) * orbit_radius + m1_x;
+    b.y2 = std::sin((theta * stored_pi) / 180.0) * orbit_radius + m1_y;
+    b.vx2 = std::cos((theta * stored_pi + ninety_pi) / 180.0) * s.v2_signed;
+    b.vy2 = std::sin((theta * stored_pi + ninety_pi) / 180.0) * s.v2_signed;
+    b.x3 = m1_x;
+    b.y3 = m3_start_offset + m1_y;
+
+    const double v = std::sqrt(2.0 * M1 / distance_to_m1(b.x3, b.y3));
+    s.v3_start = std::fabs(v);
+    b.vx3 = 0.0;
+    b.vy3 = v;
+    return {s, b};
+}
+
+double speed_of_m3(const BodyState& b) {
+    return std::sqrt(b.vx3 * b.vx3 + b.vy3 * b.vy3);
+}
+
+double escape_speed_at_m3(const BodyState& b) {
+    return std::sqrt(2.0 * M1 / distance_to_m1(b.x3, b.y3));
+}
+
+FrameObservables advance_frame(const Scenario& scenario, BodyState& state, int frame_number) {
+    SubstepAngles last{};
+    for (int i = 0; i < substeps_per_frame; ++i) last = substep(scenario, state);
+
+    FrameObservables o;
+    o.frame = frame_number;
+    o.speed2 = std::sqrt(state.vx2 * state.vx2 + state.vy2 * state.vy2);
+    o.speed3 = speed_of_m3(state);
+    o.d23 = last.d23;
+    o.d13 = distance_to_m1(state.x3, state.y3);
+    o.radial3 = std::cos((last.a3 - last.av3) / degrees_per_radian) * o.speed3;
+    o.escape3 = std::sqrt(2.0 * M1 / o.d13);
+    return o;
+}
+
+RunFigures run_figures(const Scenario& scenario, const BodyState& state) {
+    return {scenario.v3_start, speed_of_m3(state), escape_speed_at_m3(state), scenario.start_angle};
+}
+
+} // namespace slingshot

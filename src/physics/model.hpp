@@ -1,0 +1,85 @@
+#pragma once
+// The three-body model: m1 fixed at (200, 100), m2 circling it clockwise,
+// the probe m3 launched straight away from m1 at the escape speed.
+// Plain records and pure functions; nothing here allocates or does I/O.
+
+#include "physics/run_options.hpp"
+
+namespace slingshot {
+
+// Several constants are single-precision literals widened to double; their
+// exact double values are what the figures of a run depend on.
+inline constexpr double M1 = 100000.0;
+inline constexpr double M2 = 100.0;
+inline constexpr double m1_x = 200.0;
+inline constexpr double m1_y = 100.0;
+inline constexpr double orbit_radius = 100.0;
+inline constexpr double m3_start_offset = 0.75 * 100.0;
+inline constexpr double base_time_step = 0.0020000000949949026; // float(0.002)
+inline constexpr int substeps_per_frame = 20;
+inline constexpr int frames_per_run = 625;
+inline constexpr double stored_pi = 3.141592653589;   // 13 decimals, as stored
+inline constexpr double ninety_pi = 282.74333882301;  // 90 * pi, as stored
+inline constexpr double degrees_per_radian = 57.29577951309679; // 180 / stored_pi
+
+inline constexpr double speed_up_start_angle = 99.19999694824219;    // float(99.2)
+inline constexpr double speed_down_start_angle = 99.80000305175781;  // float(99.8)
+inline constexpr double large_scale_adjustment = 0.20000000298023224; // float(0.2)
+inline constexpr double heavy_m3_mass = 20.0;
+
+// The constants of one run, fixed once it has started.
+struct Scenario {
+    double m3_mass = 0.0;
+    double start_angle = 0.0; // degrees
+    double dt = 0.0;          // substep length
+    double v2_signed = 0.0;   // negative: the orbit runs clockwise
+    double v2_start = 0.0;    // reference speed of the m2 speed graph
+    double v3_start = 0.0;    // escape speed at m3's start
+};
+
+// The moving part of the system: positions and velocities of m2 and m3.
+struct BodyState {
+    double x2 = 0.0, y2 = 0.0, vx2 = 0.0, vy2 = 0.0;
+    double x3 = 0.0, y3 = 0.0, vx3 = 0.0, vy3 = 0.0;
+};
+
+// What one frame hands to the screen.
+struct FrameObservables {
+    int frame = 0;
+    double speed2 = 0.0;
+    double speed3 = 0.0;
+    double d23 = 0.0;     // m2-m3 distance of the frame's last substep
+    double d13 = 0.0;     // m1-m3 distance at the end of the frame
+    double radial3 = 0.0; // m3's speed component away from m1
+    double escape3 = 0.0; // escape speed at m3's distance from m1
+};
+
+struct ScenarioStart {
+    Scenario scenario;
+    BodyState state;
+};
+
+// The four figures of the report.
+struct RunFigures {
+    double v3_start = 0.0;
+    double v3_end = 0.0;
+    double v3_escape = 0.0;
+    double start_angle = 0.0;
+};
+
+ScenarioStart make_scenario(const RunOptions& options);
+
+// Moves the bodies by one displayed frame of 20 substeps.
+FrameObservables advance_frame(const Scenario& scenario, BodyState& state, int frame_number);
+
+// Polar angle of (x, y) in degrees, in [0, 360). On the y axis (negative zero
+// included) it is 90 above the origin and 270 otherwise, the origin included.
+double direction_angle(double x, double y);
+
+double speed_of_m3(const BodyState& state);
+double escape_speed_at_m3(const BodyState& state);
+
+// The report's figures, read from the state after the last frame.
+RunFigures run_figures(const Scenario& scenario, const BodyState& state);
+
+} // namespace slingshot

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "physics/model.hpp"
+#include "support/program.hpp"
+
+namespace slingshot {
+namespace {
+
+using testing::scenario_options;
+
+struct Figures {
+    bool speed_down, large_scale, heavy_m3;
+    double v3_start, v3_end, v3_escape, start_angle;
+};
+
+// The report's four figures for every combination of the answers that
+// change the physics, to two decimals.
+constexpr Figures eight_scenarios[] = {
+    {false, false, false, 51.64, 44.90, 38.59, 99.20},
+    {false, false, true, 51.64, 44.76, 38.61, 99.20},
+    {false, true, false, 51.64, 60.41, 37.75, 99.40},
+    {false, true, true, 51.64, 58.28, 37.98, 99.40},
+    {true, false, false, 51.64, 34.65, 39.68, 99.80},
+    {true, false, true, 51.64, 34.55, 39.69, 99.80},
+    {true, true, false, 51.64, 28.49, 40.64, 99.60},
+    {true, true, true, 51.64, 27.92, 40.69, 99.60},
+};
+
+struct ModelRun {
+    Scenario scenario;
+    BodyState state;
+    FrameObservables last;
+    double closest = std::numeric_limits<double>::infinity();
+    int closest_frame = 0;
+};
+
+ModelRun run(const RunOptions& options) {
+    auto [scenario, state] = make_scenario(options);
+    ModelRun r{scenario, state, {}};
+    for (int f = 1; f <= frames_per_run; ++f) {
+        r.last = advance_frame(r.scenario, r.state, f);
+        if (r.last.d23 < r.closest) {
+            r.closest = r.last.d23;
+            r.closest_frame = f;
+        }
+    }
+    return r;
+}
+
+double two_decimals(double v) { return std::round(v * 100.0) / 100.0; }
+
+TEST(ThreeBodyModel, EndOfRunFiguresOfAllEightScenarios) {
+    for (const Figures& want : eight_scenarios) {
+        for (bool slow : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "down=" << want.speed_down << " large=" << want.large_scale
+                                              << " heavy=" << want.heavy_m3 << " slow=" << slow);
+            const ModelRun r = run(scenario_options(want.speed_down, want.large_scale, want.heavy_m3, slow));
+            const RunFigures got = run_figures(r.scenario, r.state);
+            EXPECT_DOUBLE_EQ(two_decimals(got.v3_start), want.v3_start);
+            EXPECT_DOUBLE_EQ(two_decimals(got.v3_end), want.v3_end);
+            EXPECT_DOUBLE_EQ(two_decimals(got.v3_escape), want.v3_escape);
+            EXPECT_DOUBLE_EQ(two_decimals(got.start_angle), want.start_angle);
+            // The figures read from the final state are those of frame 625.
+            EXPECT_EQ(got.v3_end, r.last.speed3);
+            EXPECT_EQ(got.v3_escape, r.last.escape3);
+            // Sped up, m3 ends faster than the local escape speed; slowed, slower.
+            EXPECT_EQ(got.v3_end > got.v3_escape, !want.speed_down);
+        }
+    }
+}
+
+TEST(ThreeBodyModel, ScenarioConstantsAreTheWidenedSinglePrecisionValues) {
+    struct Case {
+        bool speed_down, large_scale;
+        double start_angle;
+    };
+    const Case cases[] = {
+        {false, false, 99.19999694824219},
+        {false, true, 99.39999695122242},
+        {true, false, 99.80000305175781},
+        {true, true, 99.60000304877758},
+    };
+    for (const Case& c : cases) {
+        const Scenario s = make_scenario(scenario_options(c.speed_down, c.large_scale, false)).scenario;
+        EXPECT_EQ(s.start_angle, c.start_angle);
+        EXPECT_EQ(s.dt, 0.00010000000474974513);
+        EXPECT_EQ(s.v2_signed, -31.622776601683793);
+        EXPECT_EQ(s.v2_start, 31.622776601683793);
+        EXPECT_EQ(s.v3_start, 51.63977794943222);
+    }
+    EXPECT_EQ(make_scenario(scenario_options(false, false, true)).scenario.m3_mass, 20.0);
+    EXPECT_EQ(make_scenario(scenario_options(false, false, false)).scenario.m3_mass, 0.0);
+    EXPECT_EQ(degrees_per_radian, 180.0 / stored_pi);
+}
+
+TEST(ThreeBodyModel, FirstFrameOfTheDefaultRun) {
+    auto [scenario, state] = make_scenario(RunOptions{});
+    EXPECT_EQ(state.x3, 200.0);
+    EXPECT_EQ(state.y3, 175.0);
+    EXPECT_EQ(state.vx3, 0.0);
+    EXPECT_EQ(state.vy3, scenario.v3_start);
+
+    const FrameObservables f = advance_frame(scenario, state, 1);
+    struct Value {
+        const char* name;
+        double got, want;
+    };
+    const Value values[] = {
+        {"x2", state.x2, 184.074322}, {"y2", state.y2, 198.723718},
+        {"x3", state.x3, 200.000000}, {"y3", state.y3, 175.103242},
+        {"d23", f.d23, 28.493395},    {"speed3", f.speed3, 51.604472},
+        {"radial3/escape3", f.radial3 / f.escape3, 1.000004},
+    };
+    for (const Value& v : values) EXPECT_NEAR(v.got, v.want, 0.5e-6) << v.name;
+    EXPECT_EQ(f.frame, 1);
+}
+
+TEST(ThreeBodyModel, ClosestApproach) {
+    const ModelRun def = run(RunOptions{});
+    EXPECT_EQ(def.closest_frame, 258);
+    EXPECT_NEAR(def.closest, 0.348, 0.0005);
+    for (const Figures& s : eight_scenarios) {
+        const ModelRun r = run(scenario_options(s.speed_down, s.large_scale, s.heavy_m3));
+        EXPECT_GT(r.closest, 0.06) << "down=" << s.speed_down << " large=" << s.large_scale << " heavy=" << s.heavy_m3;
+    }
+}
+
+TEST(ThreeBodyModel, RunIsBitForBitReproducible) {
+    // The final state of the default run, to the last bit, as every build
+    // of the model computes it. A compiler that fused a multiply-add (the
+    // default for g++ -march=native) changes vy2 in its last bit.
+    const ModelRun r = run(RunOptions{});
+    const ModelRun again = run(RunOptions{});
+    EXPECT_EQ(std::memcmp(&r.state, &again.state, sizeof r.state), 0);
+    const BodyState want{0x1.be83649545593p+7, 0x1.8a83cdc3e80bdp+7, 0x1.ec1818d578fd7p+4, -0x1.d6af326ad6eb6p+2,
+                         0x1.9bd65ae1e3bf9p+7, 0x1.d44ecb55e9b29p+7, 0x1.05a201568cc2ep+3, 0x1.612a19eb3ab1cp+5};
+    EXPECT_EQ(r.state.x2, want.x2);
+    EXPECT_EQ(r.state.y2, want.y2);
+    EXPECT_EQ(r.state.vx2, want.vx2);
+    EXPECT_EQ(r.state.vy2, want.vy2);
+    EXPECT_EQ(r.state.x3, want.x3);
+    EXPECT_EQ(r.state.y3, want.y3);
+    EXPECT_EQ(r.state.vx3, want.vx3);
+    EXPECT_EQ(r.state.vy3, want.vy3);
+}
+
+TEST(DirectionAngle, AxesQuadrantsAndNegativeZero) {
+    struct Case {
+        double x, y, want;
+    };
+    const Case cases[] = {
+        {0.0, 0.0, 270.0},
+        {0.0, 5.0, 90.0},
+        {-0.0, 75.0, 90.0},
+        {-0.0, -75.0, 270.0},
+        {0.0, -5.0, 270.0},
+        {3.0, 0.0, 0.0},
+        {-3.0, 0.0, 180.0},
+        {1.0, 1.0, 45.00000000001136},
+        {-1.0, 1.0, 134.99999999998863},
+        {-1.0, -1.0, 225.00000000001137},
+        {1.0, -1.0, 314.99999999998863},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(direction_angle(c.x, c.y), c.want) << "(" << c.x << ", " << c.y << ")";
+    }
+    for (double deg = 0.5; deg < 360.0; deg += 7.25) {
+        const double a = direction_angle(std::cos(deg / degrees_per_radian), std::sin(deg / degrees_per_radian));
+        EXPECT_GE(a, 0.0);
+        EXPECT_LT(a, 360.0);
+        EXPECT_NEAR(a, deg, 1e-6);
+    }
+}
+
+} // namespace
+} // namespace slingshot
