@@ -1,0 +1,34 @@
+#include "platform/headless_host.hpp"
+
+namespace slingshot {
+
+void HeadlessHost::take_input(KeyQueue& keys) {
+    if (on_input) on_input(*this);
+    if (closed_) throw ProgramEnded{EndReason::window_closed};
+    while (!ahead_.empty()) {
+        keys.push(std::move(ahead_.front()));
+        ahead_.pop_front();
+    }
+}
+
+void HeadlessHost::pump(const Screen&, KeyQueue& keys) {
+    ++pumps_;
+    take_input(keys);
+}
+
+void HeadlessHost::wait(const Screen&, KeyQueue& keys, WaitFor what) {
+    take_input(keys);
+    if (!keys.empty()) return;
+    if (what == WaitFor::key) {
+        ++key_waits_;
+        if (on_wait_.empty()) throw ProgramEnded{EndReason::script_ended};
+        keys.push(std::move(on_wait_.front()));
+        on_wait_.pop_front();
+    } else {
+        ++tick_waits_;
+        if (tick_waits_ > tick_wait_limit) throw ProgramEnded{EndReason::script_ended};
+        ++ticks_;
+    }
+}
+
+} // namespace slingshot

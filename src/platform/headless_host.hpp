@@ -1,0 +1,62 @@
+#pragma once
+// A host without a window, for tests and tools: keys come from a script, the
+// clock moves only when the program waits for it, and the screen is read
+// straight from the console.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "platform/host.hpp"
+
+namespace slingshot {
+
+class HeadlessHost : public Host {
+public:
+    // A key pressed when the program next waits for a key: each wait for a
+    // key takes the next one. Once they are used up, a wait for a key ends
+    // the program (EndReason::script_ended).
+    void type(std::string key) { on_wait_.push_back(std::move(key)); }
+    void type_each(std::initializer_list<std::string> keys) {
+        for (const auto& k : keys) type(k);
+    }
+    // A key pressed ahead of time: it is in the keyboard buffer at the next
+    // poll, whatever the program is doing.
+    void type_ahead(std::string key) { ahead_.push_back(std::move(key)); }
+
+    // Called whenever the program takes in input, before any key is
+    // delivered; a test can type or close the window from here.
+    std::function<void(HeadlessHost&)> on_input;
+
+    // The window is closed: the next time the program takes in input it ends.
+    void close_window() { closed_ = true; }
+
+    void advance_clock(std::uint64_t ticks) { ticks_ += ticks; }
+
+    // Counts of what the program asked of its host.
+    std::uint64_t key_waits() const { return key_waits_; }
+    std::uint64_t tick_waits() const { return tick_waits_; }
+    std::uint64_t pumps() const { return pumps_; }
+    bool script_empty() const { return on_wait_.empty() && ahead_.empty(); }
+
+    // Stops a program that would otherwise wait for the clock for ever.
+    std::uint64_t tick_wait_limit = 10'000'000;
+
+    void pump(const Screen& screen, KeyQueue& keys) override;
+    void wait(const Screen& screen, KeyQueue& keys, WaitFor what) override;
+    std::uint64_t clock_ticks() override { return ticks_; }
+
+private:
+    void take_input(KeyQueue& keys);
+
+    std::deque<std::string> on_wait_;
+    std::deque<std::string> ahead_;
+    bool closed_ = false;
+    std::uint64_t ticks_ = 0;
+    std::uint64_t key_waits_ = 0;
+    std::uint64_t tick_waits_ = 0;
+    std::uint64_t pumps_ = 0;
+};
+
+} // namespace slingshot

@@ -1,0 +1,137 @@
+#include "platform/screen.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/font.hpp"
+#include "platform/utf8.hpp"
+
+namespace slingshot {
+namespace {
+
+int clamp_color(int color) { return color & 15; }
+
+// Nearest pixel, halves rounding up; anything not on the screen (NaN,
+// infinities and huge values included) gives false.
+bool to_pixel(double v, int limit, int& out) {
+    const double r = std::floor(v + 0.5);
+    if (!(r >= 0.0 && r < limit)) return false;
+    out = static_cast<int>(r);
+    return true;
+}
+
+} // namespace
+
+Screen::Screen() { clear(); }
+
+void Screen::clear() {
+    pixels_.fill(0);
+    ++generation_;
+    row_ = 1;
+    column_ = 1;
+    pending_wrap_ = false;
+}
+
+void Screen::set_text_color(int color) { text_color_ = clamp_color(color); }
+
+void Screen::locate(int row, int column) {
+    row_ = std::clamp(row, 1, text_rows);
+    column_ = std::clamp(column, 1, text_columns);
+    pending_wrap_ = false;
+}
+
+void Screen::write_text(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) put_cell(next_code_point(text, pos));
+}
+
+void Screen::new_line() {
+    pending_wrap_ = false;
+    column_ = 1;
+    if (row_ == text_rows) {
+        scroll_up();
+    } else {
+        ++row_;
+    }
+}
+
+void Screen::erase_back() {
+    if (pending_wrap_) {
+        pending_wrap_ = false;
+    } else if (column_ > 1) {
+        --column_;
+    } else {
+        return;
+    }
+    put_cell(U' ');
+    // put_cell advanced the cursor; step back onto the blanked cell.
+    if (pending_wrap_) {
+        pending_wrap_ = false;
+    } else {
+        --column_;
+    }
+}
+
+void Screen::put_cell(char32_t code_point) {
+    if (pending_wrap_) new_line();
+    const std::uint8_t* glyph = glyph_for(code_point);
+    const int x0 = (column_ - 1) * glyph_width;
+    const int y0 = (row_ - 1) * glyph_height;
+    const auto fg = static_cast<std::uint8_t>(text_color_);
+    for (int gy = 0; gy < glyph_height; ++gy) {
+        std::uint8_t* line = &pixels_[static_cast<std::size_t>((y0 + gy) * screen_width + x0)];
+        const std::uint8_t bits = glyph[gy];
+        for (int gx = 0; gx < glyph_width; ++gx) line[gx] = (bits & (0x80 >> gx)) ? fg : 0;
+    }
+    ++generation_;
+    if (column_ == text_columns) {
+        pending_wrap_ = true;
+    } else {
+        ++column_;
+    }
+}
+
+void Screen::scroll_up() {
+    const std::size_t row_bytes = static_cast<std::size_t>(screen_width) * glyph_height;
+    std::memmove(pixels_.data(), pixels_.data() + row_bytes, pixels_.size() - row_bytes);
+    std::fill(pixels_.end() - static_cast<std::ptrdiff_t>(row_bytes), pixels_.end(), std::uint8_t{0});
+    ++generation_;
+}
+
+void Screen::set_pixel(int x, int y, int color) {
+    if (x < 0 || y < 0 || x >= screen_width || y >= screen_height) return;
+    pixels_[static_cast<std::size_t>(y * screen_width + x)] = static_cast<std::uint8_t>(clamp_color(color));
+    ++generation_;
+}
+
+void Screen::plot_point(float x, float y, int color) {
+    int px, py;
+    if (!to_pixel(x, screen_width, px) || !to_pixel(y, screen_height, py)) return;
+    set_pixel(px, py, color);
+}
+
+void Screen::draw_circle(float x, float y, float radius, int color) {
+    // Midpoint circle round the nearest pixel: eight-fold symmetric, each
+    // outline pixel drawn once per octant it belongs to.
+    const double cxd = std::floor(static_cast<double>(x) + 0.5);
+    const double cyd = std::floor(static_cast<double>(y) + 0.5);
+    const double rd = std::floor(static_cast<double>(radius) + 0.5);
+    constexpr double far = 1e6;
+    if (!(std::fabs(cxd) < far && std::fabs(cyd) < far && rd >= 0.0 && rd < far)) return;
+    const int cx = static_cast<int>(cxd), cy = static_cast<int>(cyd), r = static_cast<int>(rd);
+    int dx = 0, dy = r, d = 1 - r;
+    while (dx <= dy) {
+        const int pts[8][2] = {{dx, dy}, {dy, dx}, {-dx, dy}, {-dy, dx}, {dx, -dy}, {dy, -dx}, {-dx, -dy}, {-dy, -dx}};
+        for (const auto& p : pts) set_pixel(cx + p[0], cy + p[1], color);
+        if (d < 0) {
+            d += 2 * dx + 3;
+        } else {
+            d += 2 * (dx - dy) + 5;
+            --dy;
+        }
+        ++dx;
+    }
+}
+
+} // namespace slingshot

@@ -1,0 +1,83 @@
+#pragma once
+// The screen: 640 x 480 pixels of colour numbers 0-15, with an 80 x 30 grid
+// of 8 x 16 text cells on the same pixels. Everything the program draws goes
+// here; a window, a test or a PNG file only reads it.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace slingshot {
+
+inline constexpr int screen_width = 640;
+inline constexpr int screen_height = 480;
+inline constexpr int text_columns = 80;
+inline constexpr int text_rows = 30;
+
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+
+// The standard sixteen-colour palette.
+inline constexpr std::array<Rgb, 16> palette = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+
+using Pixels = std::array<std::uint8_t, screen_width * screen_height>;
+
+class Screen {
+public:
+    Screen();
+
+    const Pixels& pixels() const { return pixels_; }
+    std::uint8_t pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y * screen_width + x)]; }
+
+    // Counts every change to the pixels, so a window can tell whether it
+    // has anything new to show.
+    std::uint64_t generation() const { return generation_; }
+
+    void clear();
+    void set_text_color(int color);
+    int text_color() const { return text_color_; }
+
+    // Rows and columns count from 1 and are kept on the grid.
+    void locate(int row, int column);
+    int cursor_row() const { return row_; }
+    // The column the next character goes to; 80 while a line that filled
+    // the last column waits to wrap.
+    int cursor_column() const { return pending_wrap_ ? text_columns : column_; }
+    int columns_left() const { return pending_wrap_ ? 0 : text_columns - column_ + 1; }
+
+    // Writes UTF-8 text at the cursor, one cell a code point. A line that
+    // reaches column 80 goes on in column 1 of the next row; below row 30
+    // the whole screen scrolls up a row.
+    void write_text(std::string_view text);
+    void new_line();
+    // Moves the cursor one cell left on its row and blanks that cell.
+    void erase_back();
+
+    void plot_point(float x, float y, int color);
+    void draw_circle(float x, float y, float radius, int color);
+
+    // The text cursor is shown by the window over the buffer, not drawn in it.
+    void show_cursor(bool visible) { cursor_visible_ = visible; }
+    bool cursor_visible() const { return cursor_visible_; }
+
+private:
+    void put_cell(char32_t code_point);
+    void set_pixel(int x, int y, int color);
+    void scroll_up();
+
+    Pixels pixels_{};
+    std::uint64_t generation_ = 0;
+    int text_color_ = 7;
+    int row_ = 1;
+    int column_ = 1;
+    bool pending_wrap_ = false;
+    bool cursor_visible_ = false;
+};
+
+} // namespace slingshot

@@ -1,0 +1,218 @@
+#include "platform/sdl_host.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/font.hpp"
+
+namespace slingshot {
+namespace {
+
+constexpr const char* window_title = "Sling shot";
+
+std::string sdl_error(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+
+// The largest whole-number scale of the screen that fits the usable part of
+// the display, leaving room for the window's title bar.
+int initial_scale() {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    constexpr int title_bar_allowance = 48;
+    const int s = std::min(usable.w / screen_width, (usable.h - title_bar_allowance) / screen_height);
+    return std::max(1, s);
+}
+
+} // namespace
+
+SdlHost::SdlHost() {
+    // SDL falls back silently to its offscreen driver when no display is
+    // reachable; the program would then wait for keys nobody can press. A
+    // driver chosen on purpose with SDL_VIDEODRIVER is taken as it is.
+    const bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        throw WindowError(sdl_error("cannot open a window"));
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver_chosen && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_Quit();
+        throw WindowError("cannot open a window: no display found (is DISPLAY or WAYLAND_DISPLAY set?)");
+    }
+
+    const int scale = initial_scale();
+    window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen_width * scale,
+                               screen_height * scale, SDL_WINDOW_RESIZABLE);
+    if (!window_) {
+        const std::string why = sdl_error("cannot open a window");
+        SDL_Quit();
+        throw WindowError(why);
+    }
+    SDL_SetWindowMinimumSize(window_, screen_width, screen_height);
+
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // SDL's renderers take no 8-bit palette textures, so the colour numbers
+    // are turned into 32-bit pixels when shown.
+    if (renderer_) {
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screen_width,
+                                     screen_height);
+    }
+    if (!renderer_ || !texture_) {
+        const std::string why = sdl_error("cannot draw in the window");
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+        SDL_Quit();
+        throw WindowError(why);
+    }
+    // Whole-number scaling, aspect kept, black borders round it.
+    SDL_RenderSetLogicalSize(renderer_, screen_width, screen_height);
+    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 && mode.refresh_rate > 0) {
+        refresh_ms_ = static_cast<std::uint64_t>(std::max(1, 1000 / mode.refresh_rate));
+    }
+    SDL_StartTextInput();
+    start_ms_ = SDL_GetTicks64();
+}
+
+SdlHost::~SdlHost() {
+    SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+std::uint64_t SdlHost::clock_ticks() {
+    const std::uint64_t ms = SDL_GetTicks64() - start_ms_;
+    return ms * 1193180u / 65536000u;
+}
+
+void SdlHost::toggle_fullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    needs_redraw_ = true;
+}
+
+void SdlHost::handle(const SDL_Event& event, KeyQueue& keys) {
+    switch (event.type) {
+    case SDL_QUIT:
+        throw ProgramEnded{EndReason::window_closed};
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED: case SDL_WINDOWEVENT_SHOWN: case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: case SDL_WINDOWEVENT_MAXIMIZED:
+            needs_redraw_ = true;
+            break;
+        default:
+            break;
+        }
+        return;
+    case SDL_RENDER_TARGETS_RESET: case SDL_RENDER_DEVICE_RESET:
+        needs_redraw_ = true;
+        return;
+    case SDL_KEYDOWN: {
+        // F11 and Alt+Enter belong to the window, not to the program.
+        const SDL_Keysym& k = event.key.keysym;
+        if (k.sym == SDLK_F11 || ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT))) {
+            if (!event.key.repeat) toggle_fullscreen();
+            return;
+        }
+        translator_.translate(event, keys);
+        return;
+    }
+    case SDL_TEXTINPUT:
+        translator_.translate(event, keys);
+        return;
+    default:
+        return;
+    }
+}
+
+bool SdlHost::out_of_date(const Screen& screen) const {
+    if (needs_redraw_ || screen.generation() != shown_generation_ || screen.cursor_visible() != shown_cursor_) {
+        return true;
+    }
+    return screen.cursor_visible() &&
+           (screen.cursor_row() != shown_cursor_row_ || screen.cursor_column() != shown_cursor_column_ ||
+            screen.text_color() != shown_cursor_color_);
+}
+
+void SdlHost::show(const Screen& screen) {
+    void* raw = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &raw, &pitch) == 0) {
+        static const auto argb = [] {
+            std::array<Uint32, 16> lut{};
+            for (std::size_t i = 0; i < palette.size(); ++i) {
+                lut[i] = 0xFF000000u | (Uint32{palette[i].r} << 16) | (Uint32{palette[i].g} << 8) | palette[i].b;
+            }
+            return lut;
+        }();
+        const Pixels& px = screen.pixels();
+        for (int y = 0; y < screen_height; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(raw) + static_cast<std::ptrdiff_t>(y) * pitch);
+            const std::uint8_t* src = &px[static_cast<std::size_t>(y * screen_width)];
+            for (int x = 0; x < screen_width; ++x) row[x] = argb[src[x] & 15];
+        }
+        if (screen.cursor_visible()) {
+            // An underline in the text colour across the cell typing goes to.
+            const int x0 = (screen.cursor_column() - 1) * glyph_width;
+            for (int y = (screen.cursor_row() - 1) * glyph_height + 14; y < screen.cursor_row() * glyph_height; ++y) {
+                auto* row = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(raw) + static_cast<std::ptrdiff_t>(y) * pitch);
+                for (int x = x0; x < x0 + glyph_width; ++x) row[x] = argb[static_cast<std::size_t>(screen.text_color())];
+            }
+        }
+        SDL_UnlockTexture(texture_);
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+
+    shown_generation_ = screen.generation();
+    shown_cursor_ = screen.cursor_visible();
+    shown_cursor_row_ = screen.cursor_row();
+    shown_cursor_column_ = screen.cursor_column();
+    shown_cursor_color_ = screen.text_color();
+    needs_redraw_ = false;
+    last_show_ms_ = SDL_GetTicks64();
+}
+
+void SdlHost::pump(const Screen& screen, KeyQueue& keys) {
+    // Polled once a frame in a fast run: asking X for events at most once a
+    // millisecond and showing at most once a display refresh keeps the
+    // window from slowing the model.
+    const std::uint64_t now = SDL_GetTicks64();
+    if (now != last_pump_ms_) {
+        last_pump_ms_ = now;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle(event, keys);
+    }
+    if (now - last_show_ms_ >= refresh_ms_ && out_of_date(screen)) show(screen);
+}
+
+void SdlHost::wait(const Screen& screen, KeyQueue& keys, WaitFor what) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event, keys);
+    if (out_of_date(screen)) show(screen);
+    if (!keys.empty()) return;
+
+    int timeout_ms = 500;
+    if (what == WaitFor::tick) {
+        const std::uint64_t next_tick = clock_ticks() + 1;
+        const std::uint64_t due_ms = start_ms_ + (next_tick * 65536000u + 1193179u) / 1193180u;
+        const std::uint64_t now = SDL_GetTicks64();
+        timeout_ms = due_ms > now ? static_cast<int>(std::min<std::uint64_t>(due_ms - now, 100)) : 0;
+        if (timeout_ms == 0) return;
+    }
+    if (SDL_WaitEventTimeout(&event, timeout_ms)) {
+        handle(event, keys);
+        while (SDL_PollEvent(&event)) handle(event, keys);
+    }
+    if (out_of_date(screen)) show(screen);
+}
+
+} // namespace slingshot

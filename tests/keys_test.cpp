@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/keys.hpp"
+#include "platform/sdl_keys.hpp"
+
+namespace slingshot {
+namespace {
+
+SDL_Event key_down(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.repeat = repeat;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+SDL_Event key_up(SDL_Keycode sym, SDL_Scancode sc) {
+    SDL_Event e = key_down(sym, sc);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    return e;
+}
+
+SDL_Event text(const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+    return e;
+}
+
+std::vector<std::string> keys_of(const std::vector<SDL_Event>& events) {
+    KeyTranslator t;
+    KeyQueue q;
+    for (const SDL_Event& e : events) t.translate(e, q);
+    std::vector<std::string> keys;
+    while (!q.empty()) keys.push_back(q.pop());
+    return keys;
+}
+
+// What SDL 2.26 on X11 reports for one press of each kind of key, and the
+// one key it must give.
+TEST(KeyTranslator, OnePhysicalPressGivesExactlyOneKey) {
+    struct Case {
+        const char* what;
+        std::vector<SDL_Event> events;
+        std::string key;
+    };
+    const Case cases[] = {
+        {"letter", {key_down(SDLK_s, SDL_SCANCODE_S), text("s"), key_up(SDLK_s, SDL_SCANCODE_S)}, "s"},
+        {"shifted letter", {key_down(SDLK_s, SDL_SCANCODE_S, KMOD_LSHIFT), text("S")}, "S"},
+        {"caps lock letter", {key_down(SDLK_n, SDL_SCANCODE_N, KMOD_CAPS), text("N")}, "N"},
+        {"space", {key_down(SDLK_SPACE, SDL_SCANCODE_SPACE), text(" ")}, " "},
+        {"digit", {key_down(SDLK_7, SDL_SCANCODE_7), text("7")}, "7"},
+        {"keypad digit, num lock on", {key_down(SDLK_KP_5, SDL_SCANCODE_KP_5, KMOD_NUM), text("5")}, "5"},
+        {"keypad digit, num lock off", {key_down(SDLK_KP_8, SDL_SCANCODE_KP_8)}, extended_key(key_code::up)},
+        {"accented letter on the keymap", {key_down(0xE9, SDL_SCANCODE_2), text("\xc3\xa9")}, "\xc3\xa9"},
+        {"character not on the keymap", {text("\xe2\x82\xac")}, "\xe2\x82\xac"},
+        {"AltGr character", {key_down(SDLK_q, SDL_SCANCODE_Q, KMOD_RALT), text("@")}, "@"},
+        {"return", {key_down(SDLK_RETURN, SDL_SCANCODE_RETURN)}, "\r"},
+        {"keypad enter", {key_down(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_NUM)}, "\r"},
+        {"escape", {key_down(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE)}, "\x1b"},
+        {"backspace", {key_down(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE)}, "\b"},
+        {"tab", {key_down(SDLK_TAB, SDL_SCANCODE_TAB)}, "\t"},
+        {"delete", {key_down(SDLK_DELETE, SDL_SCANCODE_DELETE)}, extended_key(key_code::del)},
+        {"F1", {key_down(SDLK_F1, SDL_SCANCODE_F1)}, extended_key(59)},
+        {"F10", {key_down(SDLK_F10, SDL_SCANCODE_F10)}, extended_key(68)},
+        {"F12", {key_down(SDLK_F12, SDL_SCANCODE_F12)}, extended_key(key_code::f12)},
+        {"up arrow", {key_down(SDLK_UP, SDL_SCANCODE_UP)}, extended_key(key_code::up)},
+        {"page down", {key_down(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN)}, extended_key(key_code::page_down)},
+        {"ctrl+c", {key_down(SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL)}, std::string(1, '\x03')},
+        {"ctrl+digit", {key_down(SDLK_1, SDL_SCANCODE_1, KMOD_RCTRL)}, extended_key(key_code::other)},
+        {"alt+s", {key_down(SDLK_s, SDL_SCANCODE_S, KMOD_LALT), text("s")}, extended_key(31)},
+        {"alt+q", {key_down(SDLK_q, SDL_SCANCODE_Q, KMOD_LALT), text("q")}, extended_key(16)},
+        {"alt+1", {key_down(SDLK_1, SDL_SCANCODE_1, KMOD_LALT), text("1")}, extended_key(120)},
+        {"media key", {key_down(SDLK_AUDIOMUTE, SDL_SCANCODE_AUDIOMUTE)}, extended_key(key_code::other)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(keys_of(c.events), std::vector<std::string>{c.key}) << c.what;
+    }
+}
+
+TEST(KeyTranslator, ModifiersAndReleasesAloneGiveNoKey) {
+    EXPECT_TRUE(keys_of({key_down(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT), key_down(SDLK_LCTRL, SDL_SCANCODE_LCTRL),
+                         key_down(SDLK_LALT, SDL_SCANCODE_LALT), key_down(SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK),
+                         key_up(SDLK_a, SDL_SCANCODE_A)})
+                    .empty());
+}
+
+TEST(KeyTranslator, SequencesKeepOrderAndCountEveryPress) {
+    // Alt+x, then a character that only arrives as text: the text after the
+    // Alt press is skipped, the next one is not.
+    EXPECT_EQ(keys_of({key_down(SDLK_x, SDL_SCANCODE_X, KMOD_LALT), text("x"), text("\xc3\xbc")}),
+              (std::vector<std::string>{extended_key(45), "\xc3\xbc"}));
+    // Return, then a text-only character: nothing is skipped.
+    EXPECT_EQ(keys_of({key_down(SDLK_RETURN, SDL_SCANCODE_RETURN), text("\xc3\xbc")}),
+              (std::vector<std::string>{"\r", "\xc3\xbc"}));
+    // Auto-repeat of a held key counts every repeat.
+    EXPECT_EQ(keys_of({key_down(SDLK_s, SDL_SCANCODE_S), text("s"), key_down(SDLK_s, SDL_SCANCODE_S, 0, 1), text("s"),
+                       key_down(SDLK_s, SDL_SCANCODE_S, 0, 1), text("s")}),
+              (std::vector<std::string>{"s", "s", "s"}));
+    EXPECT_EQ(keys_of({key_down(SDLK_RIGHT, SDL_SCANCODE_RIGHT), key_down(SDLK_RIGHT, SDL_SCANCODE_RIGHT, 0, 1)}),
+              (std::vector<std::string>{extended_key(key_code::right), extended_key(key_code::right)}));
+    // A text event of several characters (an input method) gives one key each.
+    EXPECT_EQ(keys_of({text("ab\xc3\xa9")}), (std::vector<std::string>{"a", "b", "\xc3\xa9"}));
+}
+
+TEST(KeyQueue, KeepsOrderAndDropsKeysOnceFull) {
+    KeyQueue q;
+    for (std::size_t i = 0; i < KeyQueue::capacity + 50; ++i) q.push(std::to_string(i));
+    EXPECT_EQ(q.size(), KeyQueue::capacity);
+    EXPECT_EQ(q.pop(), "0");
+    EXPECT_EQ(q.pop(), "1");
+    q.push("");
+    EXPECT_EQ(q.size(), KeyQueue::capacity - 2);
+}
+
+} // namespace
+} // namespace slingshot

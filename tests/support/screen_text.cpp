@@ -1,0 +1,55 @@
+#include "support/screen_text.hpp"
+
+#include "platform/font.hpp"
+
+namespace slingshot::testing {
+namespace {
+
+bool cell_shows(const Screen& s, int row, int column, char c, int color) {
+    const std::uint8_t* glyph = glyph_for(static_cast<unsigned char>(c));
+    for (int gy = 0; gy < glyph_height; ++gy) {
+        for (int gx = 0; gx < glyph_width; ++gx) {
+            const int want = (glyph[gy] & (0x80 >> gx)) ? color : 0;
+            if (s.pixel((column - 1) * glyph_width + gx, (row - 1) * glyph_height + gy) != want) return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int cell_color(const Screen& s, int row, int column) {
+    int color = -1;
+    for (int gy = 0; gy < glyph_height; ++gy) {
+        for (int gx = 0; gx < glyph_width; ++gx) {
+            const int p = s.pixel((column - 1) * glyph_width + gx, (row - 1) * glyph_height + gy);
+            if (p == 0) continue;
+            if (color != -1 && p != color) return -1;
+            color = p;
+        }
+    }
+    return color;
+}
+
+char cell_char(const Screen& s, int row, int column) {
+    const int color = cell_color(s, row, column);
+    if (color == -1) return cell_shows(s, row, column, ' ', 0) ? ' ' : '?';
+    for (char c = 33; c < 127; ++c) {
+        if (cell_shows(s, row, column, c, color)) return c;
+    }
+    return '?';
+}
+
+std::string row_text(const Screen& s, int row, int first, int last) {
+    std::string text;
+    for (int c = first; c <= last; ++c) text += cell_char(s, row, c);
+    return text;
+}
+
+std::string row_trimmed(const Screen& s, int row) {
+    std::string text = row_text(s, row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+} // namespace slingshot::testing
