@@ -1,0 +1,48 @@
+#include "app/dialog.hpp"
+
+namespace slingshot {
+
+bool answered_no(std::string_view answer) { return answer == "N" || answer == "n"; }
+
+RunOptions option_dialog(Console& console) {
+    struct Question {
+        const char* heading;
+        const char* prompt;
+    };
+    static constexpr Question questions[4] = {
+        {"Select between speed up or speed down", "Sling shot speed up ? (Y or N) "},
+        {"Select between small scale or large scale effect", "Small scale effect ?(Y or N) "},
+        {"Select between Slow or Fast update", "Slow update ? (Y or N) "},
+        {"Select mass of m3 = 0 or = 20 ", "Mass of m3 = 0 ? (Y or N) "},
+    };
+    bool no[4];
+    for (int i = 0; i < 4; ++i) {
+        console.set_text_color(7);
+        console.print_line(questions[i].heading);
+        console.set_text_color(15);
+        no[i] = answered_no(console.input_line(questions[i].prompt));
+    }
+    RunOptions options;
+    options.speed_down = no[0];
+    options.large_scale = no[1];
+    options.slow_update = !no[2];
+    options.heavy_m3 = no[3];
+    return options;
+}
+
+void print_start_hints(Console& console) {
+    console.print_line("");
+    console.print_line("Select S for Single Step mode");
+    console.print_line("Select ESC to terminate simulation");
+    console.print_line("Select any key to start simulation");
+}
+
+void print_report(Console& console, const RunFigures& figures) {
+    console.set_text_color(7);
+    console.print_using_line("v3 str    ####.##", figures.v3_start);
+    console.print_using_line("v3 end    ####.##", figures.v3_end);
+    console.print_using_line("v3 escape ####.##", figures.v3_escape);
+    console.print_using_line("start angle m2 ####.##", figures.start_angle);
+}
+
+} // namespace slingshot

@@ -1,0 +1,23 @@
+#pragma once
+// The four questions that choose a run, and the report that closes it.
+
+#include <string_view>
+
+#include "physics/model.hpp"
+#include "physics/run_options.hpp"
+#include "platform/console.hpp"
+
+namespace slingshot {
+
+// An answer means N exactly when, in upper case, it is "N"; anything else,
+// an empty line included, is the other choice.
+bool answered_no(std::string_view answer);
+
+RunOptions option_dialog(Console& console);
+
+// The lines under the questions that tell how to start.
+void print_start_hints(Console& console);
+
+void print_report(Console& console, const RunFigures& figures);
+
+} // namespace slingshot

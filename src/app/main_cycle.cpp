@@ -1,0 +1,59 @@
+#include "app/main_cycle.hpp"
+
+#include "app/dialog.hpp"
+#include "app/frame_control.hpp"
+#include "display/run_screen.hpp"
+#include "physics/model.hpp"
+
+namespace slingshot {
+
+std::string wait_for_key(Console& console) {
+    for (;;) {
+        std::string key = console.poll_key();
+        if (key == std::string(1, key_escape)) console.end_program();
+        if (!key.empty()) return key;
+        console.idle(WaitFor::key);
+    }
+}
+
+void main_cycle(Console& console, CycleProgress* watcher) {
+    CycleProgress own;
+    CycleProgress& progress = watcher ? *watcher : own;
+    FrameControl control;
+
+    console.set_screen_mode(12);
+    for (;;) {
+        console.clear_screen();
+        control.reset();
+        ++progress.cycle;
+        progress.frame = 0;
+        progress.stage = Stage::dialog;
+        const RunOptions options = option_dialog(console);
+        progress.options = options;
+        print_start_hints(console);
+
+        progress.stage = Stage::start_wait;
+        wait_for_key(console); // S here starts an ordinary run
+
+        progress.stage = Stage::run;
+        console.clear_screen();
+        draw_run_header(console, options);
+        auto [scenario, state] = make_scenario(options);
+        draw_run_labels(console);
+        control.record_clock(console);
+        for (int frame = 1; frame <= frames_per_run; ++frame) {
+            const FrameObservables observed = advance_frame(scenario, state, frame);
+            progress.frame = frame;
+            draw_frame(console, observed, state, scenario);
+            control.frame_control(console, options);
+        }
+
+        progress.stage = Stage::report;
+        print_report(console, run_figures(scenario, state));
+
+        progress.stage = Stage::end_wait;
+        wait_for_key(console);
+    }
+}
+
+} // namespace slingshot

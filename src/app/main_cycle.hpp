@@ -1,0 +1,26 @@
+#pragma once
+// The program's outer loop: dialog, start wait, run, report, end wait, and
+// round again until ESC or the window's close ends it.
+
+#include "physics/run_options.hpp"
+#include "platform/console.hpp"
+
+namespace slingshot {
+
+enum class Stage { dialog, start_wait, run, report, end_wait };
+
+// Where the cycle stands; kept up to date for whoever watches it (a test,
+// the fuzzer), never read by the cycle itself.
+struct CycleProgress {
+    Stage stage = Stage::dialog;
+    int cycle = 0;  // 1 for the first cycle
+    int frame = 0;  // frames computed in this cycle's run
+    RunOptions options;
+};
+
+// Waits for a key; ESC ends the program. Returns the key.
+std::string wait_for_key(Console& console);
+
+[[noreturn]] void main_cycle(Console& console, CycleProgress* progress = nullptr);
+
+} // namespace slingshot

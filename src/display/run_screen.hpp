@@ -1,0 +1,42 @@
+#pragma once
+// Everything drawn during a run: a header, seven labels and the m1 marker
+// once, then each frame the counter, one new point of each track in the main
+// and the magnified view, and one new point on each of the four graphs.
+// Nothing is erased, so tracks and graphs build up frame by frame.
+
+#include "physics/model.hpp"
+#include "platform/console.hpp"
+
+namespace slingshot {
+
+// Main view: world units to pixels, y flipped. The scale is float(3.8).
+inline constexpr double main_view_scale = 3.799999952316284;
+inline constexpr double main_view_x_offset = -390.0;
+inline constexpr double main_view_y_origin = 980.0;
+// The m1 marker sits at (370, 425), not at m1's own place (370, 600), which
+// is below the screen.
+inline constexpr double marker_y_origin = 805.0;
+// Magnified view: 32-fold, round the world window x 190..210, y 191..206.
+inline constexpr double magnified_scale = 32.0;
+inline constexpr double magnified_x_origin = 190.0;
+inline constexpr double magnified_y_origin = 206.0;
+
+struct PixelPoint {
+    float x, y;
+};
+
+PixelPoint main_view_point(double x, double y);
+PixelPoint magnified_point(double x, double y);
+PixelPoint marker_point();
+
+// Pixel rows of the four graphs and the escape-speed reference line.
+struct GraphRows {
+    float speed2, speed3, distance, escape_fraction, reference;
+};
+GraphRows graph_rows(const FrameObservables& frame, const Scenario& scenario);
+
+void draw_run_header(Console& console, const RunOptions& options);
+void draw_run_labels(Console& console);
+void draw_frame(Console& console, const FrameObservables& frame, const BodyState& state, const Scenario& scenario);
+
+} // namespace slingshot
