@@ -18,13 +18,16 @@ void HeadlessHost::pump(const Screen&, KeyQueue& keys) {
 
 void HeadlessHost::wait(const Screen&, KeyQueue& keys, WaitFor what) {
     take_input(keys);
-    if (!keys.empty()) return;
     if (what == WaitFor::key) {
+        // A key already in the buffer ends the wait at once.
+        if (!keys.empty()) return;
         ++key_waits_;
         if (on_wait_.empty()) throw ProgramEnded{EndReason::script_ended};
         keys.push(std::move(on_wait_.front()));
         on_wait_.pop_front();
     } else {
+        // Keys in the buffer do not stop the clock: the pacing wait goes on
+        // until the tick, and frame control takes them after it.
         ++tick_waits_;
         if (tick_waits_ > tick_wait_limit) throw ProgramEnded{EndReason::script_ended};
         ++ticks_;

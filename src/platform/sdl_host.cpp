@@ -198,10 +198,12 @@ void SdlHost::wait(const Screen& screen, KeyQueue& keys, WaitFor what) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event, keys);
     if (out_of_date(screen)) show(screen);
-    if (!keys.empty()) return;
 
     int timeout_ms = 500;
-    if (what == WaitFor::tick) {
+    if (what == WaitFor::key) {
+        if (!keys.empty()) return;
+    } else {
+        // Keys waiting in the buffer do not end a wait for the clock.
         const std::uint64_t next_tick = clock_ticks() + 1;
         const std::uint64_t due_ms = start_ms_ + (next_tick * 65536000u + 1193179u) / 1193180u;
         const std::uint64_t now = SDL_GetTicks64();

@@ -3,6 +3,7 @@
 // where it ended.
 
 #include <functional>
+#include <optional>
 
 #include "app/main_cycle.hpp"
 #include "physics/model.hpp"

@@ -1,5 +1,7 @@
 #include "support/screen_text.hpp"
 
+#include <cctype>
+
 #include "platform/font.hpp"
 
 namespace slingshot::testing {
@@ -50,6 +52,33 @@ std::string row_trimmed(const Screen& s, int row) {
     std::string text = row_text(s, row);
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
+}
+
+} // namespace slingshot::testing
+
+#include <filesystem>
+
+#include "platform/png_file.hpp"
+
+namespace slingshot::testing {
+
+bool same_screen(const Screen& got, const Screen& want, const std::string& name, std::string* where) {
+    if (got.pixels() == want.pixels()) return true;
+    const std::filesystem::path dir = std::filesystem::path(SLINGSHOT_TEST_SCREENS);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::string safe = name;
+    for (char& c : safe)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    const std::string got_path = (dir / (safe + "-got.png")).string();
+    const std::string want_path = (dir / (safe + "-want.png")).string();
+    std::string error;
+    if (!write_png(got, got_path, false, &error) || !write_png(want, want_path, false, &error)) {
+        *where = "could not write the screens: " + error;
+    } else {
+        *where = "screens written to " + got_path + " and " + want_path;
+    }
+    return false;
 }
 
 } // namespace slingshot::testing

@@ -19,3 +19,12 @@ std::string row_text(const Screen& screen, int row, int first = 1, int last = te
 std::string row_trimmed(const Screen& screen, int row);
 
 } // namespace slingshot::testing
+
+namespace slingshot::testing {
+
+// True when the two screens are the same pixel for pixel. Otherwise both
+// are written as PNG files under the build's test-screens folder, named
+// after the case, so the failure can be looked at; *where says where.
+bool same_screen(const Screen& got, const Screen& want, const std::string& name, std::string* where);
+
+} // namespace slingshot::testing
