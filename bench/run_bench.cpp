@@ -19,3 +19,36 @@ void BM_ModelRun(benchmark::State& st) {
 BENCHMARK(BM_ModelRun)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+#include "app/frame_control.hpp"
+#include "display/run_screen.hpp"
+#include "platform/console.hpp"
+#include "platform/headless_host.hpp"
+
+namespace {
+
+// One whole run as the program does it with fast update: the model, the
+// drawing of every frame into the screen buffer, and frame control.
+void BM_DrawnRun(benchmark::State& st) {
+    HeadlessHost host;
+    Console console(host);
+    RunOptions options;
+    options.slow_update = false;
+    FrameControl control;
+    for (auto _ : st) {
+        console.clear_screen();
+        draw_run_header(console, options);
+        auto [scenario, state] = make_scenario(options);
+        draw_run_labels(console);
+        control.record_clock(console);
+        for (int f = 1; f <= frames_per_run; ++f) {
+            const FrameObservables o = advance_frame(scenario, state, f);
+            draw_frame(console, o, state, scenario);
+            control.frame_control(console, options);
+        }
+        benchmark::DoNotOptimize(console.screen().pixels().data());
+    }
+}
+BENCHMARK(BM_DrawnRun)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -30,6 +30,10 @@ struct SubstepAngles {
     double d23, a3, av3;
 };
 
+// The two angles feed nothing back into the motion and only the frame's last
+// substep's are kept, so only that substep works them out (two arctangents
+// are most of a substep's cost); the state is the same to the last bit.
+template <bool last>
 SubstepAngles substep(const Scenario& s, BodyState& b) {
     const double dt = s.dt;
 
@@ -41,7 +45,8 @@ SubstepAngles substep(const Scenario& s, BodyState& b) {
     // m1 pulls m3.
     const double dx13 = m1_x - b.x3;
     const double dy13 = m1_y - b.y3;
-    const double a3 = direction_angle(-dx13, -dy13);
+    double a3 = 0.0;
+    if constexpr (last) a3 = direction_angle(-dx13, -dy13);
     const Pull p13 = inverse_square(dx13, dy13);
     b.vx3 = p13.ax * M1 * dt + b.vx3;
     b.vy3 = p13.ay * M1 * dt + b.vy3;
@@ -53,7 +58,8 @@ SubstepAngles substep(const Scenario& s, BodyState& b) {
     b.vx3 = p23.ax * M2 * dt + b.vx3;
     b.vy3 = p23.ay * M2 * dt + b.vy3;
 
-    const double av3 = direction_angle(b.vx3, b.vy3);
+    double av3 = 0.0;
+    if constexpr (last) av3 = direction_angle(b.vx3, b.vy3);
 
     // Positions move only after every force has been taken.
     b.x2 = b.vx2 * dt + b.x2;
@@ -118,8 +124,8 @@ double escape_speed_at_m3(const BodyState& b) {
 }
 
 FrameObservables advance_frame(const Scenario& scenario, BodyState& state, int frame_number) {
-    SubstepAngles last{};
-    for (int i = 0; i < substeps_per_frame; ++i) last = substep(scenario, state);
+    for (int i = 0; i < substeps_per_frame - 1; ++i) substep<false>(scenario, state);
+    const SubstepAngles last = substep<true>(scenario, state);
 
     FrameObservables o;
     o.frame = frame_number;

@@ -11,11 +11,7 @@
 
 namespace slingshot {
 
-bool write_png(const Screen& screen, const std::string& path, bool show_cursor, std::string* error) {
-    const auto fail = [&](const std::string& why) {
-        if (error) *error = why;
-        return false;
-    };
+std::vector<unsigned char> screen_rgb(const Screen& screen, bool show_cursor) {
     std::vector<unsigned char> rgb(static_cast<std::size_t>(screen_width) * screen_height * 3);
     for (int y = 0; y < screen_height; ++y) {
         for (int x = 0; x < screen_width; ++x) {
@@ -30,6 +26,15 @@ bool write_png(const Screen& screen, const std::string& path, bool show_cursor, 
             p[2] = palette[static_cast<std::size_t>(c)].b;
         }
     }
+    return rgb;
+}
+
+bool write_png(const Screen& screen, const std::string& path, bool show_cursor, std::string* error) {
+    const auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    const std::vector<unsigned char> rgb = screen_rgb(screen, show_cursor);
 
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return fail(path + ": " + std::strerror(errno));
@@ -43,6 +48,29 @@ bool write_png(const Screen& screen, const std::string& path, bool show_cursor, 
     const bool closed = std::fclose(file) == 0;
     if (!ok) return fail(path + ": " + image.message);
     if (!closed) return fail(path + ": " + std::strerror(errno));
+    return true;
+}
+
+} // namespace slingshot
+
+namespace slingshot {
+
+bool read_png_rgb(const std::string& path, std::vector<unsigned char>& rgb, std::string* error) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    const auto fail = [&](const std::string& why) {
+        png_image_free(&image);
+        if (error) *error = path + ": " + why;
+        return false;
+    };
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return fail(image.message);
+    if (image.width != screen_width || image.height != screen_height) {
+        return fail("is " + std::to_string(image.width) + " x " + std::to_string(image.height) + ", not 640 x 480");
+    }
+    image.format = PNG_FORMAT_RGB;
+    rgb.assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return fail(image.message);
     return true;
 }
 

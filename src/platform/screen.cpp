@@ -1,6 +1,7 @@
 #include "platform/screen.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +12,21 @@ namespace slingshot {
 namespace {
 
 int clamp_color(int color) { return color & 15; }
+
+// For each glyph row byte, eight bytes of 0xFF where its bits are set,
+// leftmost bit first: a cell row is then one mask and one store.
+constexpr std::array<std::uint64_t, 256> row_masks = [] {
+    std::array<std::uint64_t, 256> masks{};
+    for (int bits = 0; bits < 256; ++bits) {
+        std::uint8_t bytes[8];
+        for (int i = 0; i < 8; ++i) bytes[i] = (bits & (0x80 >> i)) ? 0xFF : 0x00;
+        std::uint64_t m = 0;
+        for (int i = 7; i >= 0; --i) m = (m << 8) | bytes[i]; // bytes[0] lowest: memory order on little endian
+        masks[static_cast<std::size_t>(bits)] = m;
+    }
+    return masks;
+}();
+static_assert(std::endian::native == std::endian::little, "row_masks assume little-endian byte order");
 
 // Nearest pixel, halves rounding up; anything not on the screen (NaN,
 // infinities and huge values included) gives false.
@@ -78,11 +94,10 @@ void Screen::put_cell(char32_t code_point) {
     const std::uint8_t* glyph = glyph_for(code_point);
     const int x0 = (column_ - 1) * glyph_width;
     const int y0 = (row_ - 1) * glyph_height;
-    const auto fg = static_cast<std::uint8_t>(text_color_);
+    const std::uint64_t fg = 0x0101010101010101u * static_cast<std::uint64_t>(text_color_);
     for (int gy = 0; gy < glyph_height; ++gy) {
-        std::uint8_t* line = &pixels_[static_cast<std::size_t>((y0 + gy) * screen_width + x0)];
-        const std::uint8_t bits = glyph[gy];
-        for (int gx = 0; gx < glyph_width; ++gx) line[gx] = (bits & (0x80 >> gx)) ? fg : 0;
+        const std::uint64_t row = row_masks[glyph[gy]] & fg;
+        std::memcpy(&pixels_[static_cast<std::size_t>((y0 + gy) * screen_width + x0)], &row, sizeof row);
     }
     ++generation_;
     if (column_ == text_columns) {
