@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/font.hpp"
 
@@ -24,6 +25,22 @@ int initial_scale() {
     return std::max(1, s);
 }
 
+// True when the renderer draws through OpenGL done on the processor
+// (llvmpipe, softpipe): no faster than SDL's software renderer, and much
+// dearer in processor time and memory.
+bool is_software_gl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!get_string) return false;
+    constexpr unsigned int gl_renderer = 0x1F01;
+    const auto* name = reinterpret_cast<const char*>(get_string(gl_renderer));
+    if (!name) return false;
+    const std::string_view n(name);
+    return n.find("llvmpipe") != n.npos || n.find("softpipe") != n.npos || n.find("Software Rasterizer") != n.npos;
+}
+
 } // namespace
 
 SdlHost::SdlHost() {
@@ -31,14 +48,23 @@ SdlHost::SdlHost() {
     // reachable; the program would then wait for keys nobody can press. A
     // driver chosen on purpose with SDL_VIDEODRIVER is taken as it is.
     const bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    const char* x_display = std::getenv("DISPLAY");
+    const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (!driver_chosen) {
+        if (!wayland && !x_display) throw WindowError("cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+        // Probing for Wayland where there is none only adds noise on stderr.
+        if (!wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        throw WindowError(sdl_error("cannot open a window"));
+        std::string why = "cannot open a window";
+        if (!driver_chosen && !wayland) why += std::string(" on X display ") + x_display;
+        throw WindowError(sdl_error(why.c_str()));
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver_chosen && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
         SDL_Quit();
-        throw WindowError("cannot open a window: no display found (is DISPLAY or WAYLAND_DISPLAY set?)");
+        throw WindowError("cannot open a window: no display could be reached");
     }
 
     const int scale = initial_scale();
@@ -52,6 +78,14 @@ SdlHost::SdlHost() {
     SDL_SetWindowMinimumSize(window_, screen_width, screen_height);
 
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ && std::getenv("SDL_RENDER_DRIVER") == nullptr && is_software_gl(renderer_)) {
+        // Mesa's software GL spends a tenth of a core showing a slow run;
+        // SDL's own software renderer does the same for a fraction of it.
+        // On X11 SDL backs even that with a GL texture unless told not to.
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     // SDL's renderers take no 8-bit palette textures, so the colour numbers
     // are turned into 32-bit pixels when shown.
