@@ -73,16 +73,17 @@ std::string Console::input_line(std::string_view prompt) {
     screen_.write_text(prompt);
     screen_.show_cursor(true);
     std::string answer;
+    const std::string escape(1, key_escape), enter(1, key_enter), backspace(1, key_backspace);
     for (;;) {
         const std::string key = poll_key();
         if (key.empty()) {
             idle(WaitFor::key);
-        } else if (key[0] == key_escape) {
+        } else if (key == escape) {
             screen_.show_cursor(false);
             end_program();
-        } else if (key[0] == key_enter) {
+        } else if (key == enter) {
             break;
-        } else if (key[0] == key_backspace) {
+        } else if (key == backspace) {
             if (const std::size_t n = last_code_point_size(answer); n > 0) {
                 answer.resize(answer.size() - n);
                 screen_.erase_back();

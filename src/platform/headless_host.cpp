@@ -2,11 +2,16 @@
 
 namespace slingshot {
 
+void HeadlessHost::deliver(KeyQueue& keys, std::string key) {
+    const bool escape = key == std::string(1, key_escape);
+    if (keys.push(std::move(key)) && escape) ++escapes_delivered_;
+}
+
 void HeadlessHost::take_input(KeyQueue& keys) {
     if (on_input) on_input(*this);
     if (closed_) throw ProgramEnded{EndReason::window_closed};
     while (!ahead_.empty()) {
-        keys.push(std::move(ahead_.front()));
+        deliver(keys, std::move(ahead_.front()));
         ahead_.pop_front();
     }
 }
@@ -23,7 +28,7 @@ void HeadlessHost::wait(const Screen&, KeyQueue& keys, WaitFor what) {
         if (!keys.empty()) return;
         ++key_waits_;
         if (on_wait_.empty()) throw ProgramEnded{EndReason::script_ended};
-        keys.push(std::move(on_wait_.front()));
+        deliver(keys, std::move(on_wait_.front()));
         on_wait_.pop_front();
     } else {
         // Keys in the buffer do not stop the clock: the pacing wait goes on

@@ -39,6 +39,10 @@ public:
     std::uint64_t tick_waits() const { return tick_waits_; }
     std::uint64_t pumps() const { return pumps_; }
     bool script_empty() const { return on_wait_.empty() && ahead_.empty(); }
+    // Keys given with type() and not yet delivered.
+    std::size_t typed_pending() const { return on_wait_.size(); }
+    // ESC keys that went into the keyboard buffer (not dropped as overflow).
+    std::uint64_t escapes_delivered() const { return escapes_delivered_; }
 
     // Stops a program that would otherwise wait for the clock for ever.
     std::uint64_t tick_wait_limit = 10'000'000;
@@ -49,6 +53,7 @@ public:
 
 private:
     void take_input(KeyQueue& keys);
+    void deliver(KeyQueue& keys, std::string key);
 
     std::deque<std::string> on_wait_;
     std::deque<std::string> ahead_;
@@ -57,6 +62,7 @@ private:
     std::uint64_t key_waits_ = 0;
     std::uint64_t tick_waits_ = 0;
     std::uint64_t pumps_ = 0;
+    std::uint64_t escapes_delivered_ = 0;
 };
 
 } // namespace slingshot

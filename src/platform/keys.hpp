@@ -39,9 +39,11 @@ class KeyQueue {
 public:
     static constexpr std::size_t capacity = 256;
 
-    void push(std::string key) {
-        if (key.empty() || keys_.size() >= capacity) return;
+    // False when the key was dropped (the buffer is full) or empty.
+    bool push(std::string key) {
+        if (key.empty() || keys_.size() >= capacity) return false;
         keys_.push_back(std::move(key));
+        return true;
     }
     std::string pop() {
         if (keys_.empty()) return {};

@@ -42,7 +42,7 @@ bool to_pixel(double v, int limit, int& out) {
 Screen::Screen() { clear(); }
 
 void Screen::clear() {
-    pixels_.fill(0);
+    std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
     ++generation_;
     row_ = 1;
     column_ = 1;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace slingshot {
 
@@ -26,7 +27,10 @@ inline constexpr std::array<Rgb, 16> palette = {{
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 }};
 
-using Pixels = std::array<std::uint8_t, screen_width * screen_height>;
+// One colour number a pixel, row after row. Held in an allocation of its own
+// so that a write past either end is caught by the address sanitizer rather
+// than landing in the screen's other members.
+using Pixels = std::vector<std::uint8_t>;
 
 class Screen {
 public:
@@ -71,7 +75,7 @@ private:
     void set_pixel(int x, int y, int color);
     void scroll_up();
 
-    Pixels pixels_{};
+    Pixels pixels_ = Pixels(static_cast<std::size_t>(screen_width) * screen_height);
     std::uint64_t generation_ = 0;
     int text_color_ = 7;
     int row_ = 1;
