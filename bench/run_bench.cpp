@@ -21,7 +21,7 @@ BENCHMARK(BM_ModelRun)->Unit(benchmark::kMillisecond);
 } // namespace
 
 #include "app/frame_control.hpp"
-#include "display/run_screen.hpp"
+#include "app/main_cycle.hpp"
 #include "platform/console.hpp"
 #include "platform/headless_host.hpp"
 
@@ -35,17 +35,10 @@ void BM_DrawnRun(benchmark::State& st) {
     RunOptions options;
     options.slow_update = false;
     FrameControl control;
+    CycleProgress progress;
     for (auto _ : st) {
-        console.clear_screen();
-        draw_run_header(console, options);
-        auto [scenario, state] = make_scenario(options);
-        draw_run_labels(console);
-        control.record_clock(console);
-        for (int f = 1; f <= frames_per_run; ++f) {
-            const FrameObservables o = advance_frame(scenario, state, f);
-            draw_frame(console, o, state, scenario);
-            control.frame_control(console, options);
-        }
+        const RunFigures figures = run(console, control, options, progress);
+        benchmark::DoNotOptimize(figures);
         benchmark::DoNotOptimize(console.screen().pixels().data());
     }
 }

@@ -16,6 +16,21 @@ std::string wait_for_key(Console& console) {
     }
 }
 
+RunFigures run(Console& console, FrameControl& control, const RunOptions& options, CycleProgress& progress) {
+    console.clear_screen();
+    draw_run_header(console, options);
+    auto [scenario, state] = make_scenario(options);
+    draw_run_labels(console);
+    control.record_clock(console);
+    for (int frame = 1; frame <= frames_per_run; ++frame) {
+        const FrameObservables observed = advance_frame(scenario, state, frame);
+        progress.frame = frame;
+        draw_frame(console, observed, state, scenario);
+        control.frame_control(console, options);
+    }
+    return run_figures(scenario, state);
+}
+
 void main_cycle(Console& console, CycleProgress* watcher) {
     CycleProgress own;
     CycleProgress& progress = watcher ? *watcher : own;
@@ -36,20 +51,10 @@ void main_cycle(Console& console, CycleProgress* watcher) {
         wait_for_key(console); // S here starts an ordinary run
 
         progress.stage = Stage::run;
-        console.clear_screen();
-        draw_run_header(console, options);
-        auto [scenario, state] = make_scenario(options);
-        draw_run_labels(console);
-        control.record_clock(console);
-        for (int frame = 1; frame <= frames_per_run; ++frame) {
-            const FrameObservables observed = advance_frame(scenario, state, frame);
-            progress.frame = frame;
-            draw_frame(console, observed, state, scenario);
-            control.frame_control(console, options);
-        }
+        const RunFigures figures = run(console, control, options, progress);
 
         progress.stage = Stage::report;
-        print_report(console, run_figures(scenario, state));
+        print_report(console, figures);
 
         progress.stage = Stage::end_wait;
         wait_for_key(console);

@@ -2,6 +2,7 @@
 // The program's outer loop: dialog, start wait, run, report, end wait, and
 // round again until ESC or the window's close ends it.
 
+#include "physics/model.hpp"
 #include "physics/run_options.hpp"
 #include "platform/console.hpp"
 
@@ -20,6 +21,12 @@ struct CycleProgress {
 
 // Waits for a key; ESC ends the program. Returns the key.
 std::string wait_for_key(Console& console);
+
+class FrameControl;
+
+// One run: the screen cleared, the header, labels and marker, then 625
+// frames computed, drawn and paced. Returns the report's figures.
+RunFigures run(Console& console, FrameControl& control, const RunOptions& options, CycleProgress& progress);
 
 [[noreturn]] void main_cycle(Console& console, CycleProgress* progress = nullptr);
 
