@@ -186,6 +186,8 @@ def measure(binary, render):
         start = time.monotonic()
         p = xwindow.Program(binary, render, server)
         while not p.matches(p.capture(), [])[0]:
+            if time.monotonic() - start > 30:
+                raise Failure("the first question did not appear within 30 s")
             time.sleep(0.02)
         startup = time.monotonic() - start
         p.keys(*SLOW_DEFAULT)
