@@ -51,7 +51,9 @@ SdlHost::SdlHost() {
     const char* x_display = std::getenv("DISPLAY");
     const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
     if (!driver_chosen) {
-        if (!wayland && !x_display) throw WindowError("cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+        if (!wayland && !x_display) {
+            throw WindowError("cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+        }
         // Probing for Wayland where there is none only adds noise on stderr.
         if (!wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
