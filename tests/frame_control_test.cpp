@@ -31,7 +31,6 @@ TEST(FrameControl, TransitionsOfBothModes) {
         const char* label; // row 1, columns 50-65 afterwards
     };
     const std::string label = "Single Step Mode";
-    const std::string blank(16, ' ');
     const Case cases[] = {
         {"running, none", false, "", {}, Outcome::continues, false, 0, "????????????????"},
         {"running, S pauses", false, "S", {"S"}, Outcome::continues, true, 1, "Single Step Mode"},

@@ -7,17 +7,16 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/font.hpp"
-
 namespace slingshot {
 
 std::vector<unsigned char> screen_rgb(const Screen& screen, bool show_cursor) {
     std::vector<unsigned char> rgb(static_cast<std::size_t>(screen_width) * screen_height * 3);
+    const bool cursor = show_cursor && screen.cursor_visible();
+    const Screen::CursorBar bar = screen.cursor_bar();
     for (int y = 0; y < screen_height; ++y) {
         for (int x = 0; x < screen_width; ++x) {
             int c = screen.pixel(x, y);
-            if (show_cursor && screen.cursor_visible() && x / glyph_width == screen.cursor_column() - 1 &&
-                y / glyph_height == screen.cursor_row() - 1 && y % glyph_height >= 14) {
+            if (cursor && x >= bar.x && x < bar.x + bar.width && y >= bar.y && y < bar.y + bar.height) {
                 c = screen.text_color();
             }
             unsigned char* p = &rgb[static_cast<std::size_t>((y * screen_width + x) * 3)];

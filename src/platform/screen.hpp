@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/font.hpp"
+
 namespace slingshot {
 
 inline constexpr int screen_width = 640;
@@ -69,6 +71,15 @@ public:
     // The text cursor is shown by the window over the buffer, not drawn in it.
     void show_cursor(bool visible) { cursor_visible_ = visible; }
     bool cursor_visible() const { return cursor_visible_; }
+
+    // Where the cursor shows: an underline, the last two pixel rows of the
+    // cell typing goes to, in the text colour.
+    struct CursorBar {
+        int x, y, width, height;
+    };
+    CursorBar cursor_bar() const {
+        return {(cursor_column() - 1) * glyph_width, cursor_row() * glyph_height - 2, glyph_width, 2};
+    }
 
 private:
     void put_cell(char32_t code_point);

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/font.hpp"
 
 namespace slingshot {
 namespace {
@@ -194,11 +193,10 @@ void SdlHost::show(const Screen& screen) {
             for (int x = 0; x < screen_width; ++x) row[x] = argb[src[x] & 15];
         }
         if (screen.cursor_visible()) {
-            // An underline in the text colour across the cell typing goes to.
-            const int x0 = (screen.cursor_column() - 1) * glyph_width;
-            for (int y = (screen.cursor_row() - 1) * glyph_height + 14; y < screen.cursor_row() * glyph_height; ++y) {
+            const Screen::CursorBar bar = screen.cursor_bar();
+            for (int y = bar.y; y < bar.y + bar.height; ++y) {
                 auto* row = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(raw) + static_cast<std::ptrdiff_t>(y) * pitch);
-                for (int x = x0; x < x0 + glyph_width; ++x) row[x] = argb[static_cast<std::size_t>(screen.text_color())];
+                for (int x = bar.x; x < bar.x + bar.width; ++x) row[x] = argb[static_cast<std::size_t>(screen.text_color())];
             }
         }
         SDL_UnlockTexture(texture_);

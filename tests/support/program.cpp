@@ -13,10 +13,9 @@ EndReason HeadlessProgram::run() {
 }
 
 void answer(HeadlessHost& host, const RunOptions& o) {
-    const auto key = [](bool no) { return no ? std::string("n") : std::string(); };
     const bool flags[4] = {o.speed_down, o.large_scale, !o.slow_update, o.heavy_m3};
     for (bool no : flags) {
-        if (no) host.type(key(no));
+        if (no) host.type("n");
         host.type("\r");
     }
 }
