@@ -101,12 +101,30 @@ TEST(KeyTranslator, SequencesKeepOrderAndCountEveryPress) {
     // Return, then a text-only character: nothing is skipped.
     EXPECT_EQ(keys_of({key_down(SDLK_RETURN, SDL_SCANCODE_RETURN), text("\xc3\xbc")}),
               (std::vector<std::string>{"\r", "\xc3\xbc"}));
-    // Auto-repeat of a held key counts every repeat.
+    // A held key's repeats are kept only while nothing waits: behind the
+    // first press they are dropped, once it is taken the next one counts.
     EXPECT_EQ(keys_of({key_down(SDLK_s, SDL_SCANCODE_S), text("s"), key_down(SDLK_s, SDL_SCANCODE_S, 0, 1), text("s"),
                        key_down(SDLK_s, SDL_SCANCODE_S, 0, 1), text("s")}),
-              (std::vector<std::string>{"s", "s", "s"}));
+              (std::vector<std::string>{"s"}));
     EXPECT_EQ(keys_of({key_down(SDLK_RIGHT, SDL_SCANCODE_RIGHT), key_down(SDLK_RIGHT, SDL_SCANCODE_RIGHT, 0, 1)}),
-              (std::vector<std::string>{extended_key(key_code::right), extended_key(key_code::right)}));
+              (std::vector<std::string>{extended_key(key_code::right)}));
+    {
+        KeyTranslator t;
+        KeyQueue q;
+        std::vector<std::string> taken;
+        for (Uint8 repeat : {0, 1, 1}) {
+            t.translate(key_down(SDLK_s, SDL_SCANCODE_S, 0, repeat), q);
+            t.translate(text("s"), q);
+            taken.push_back(q.pop());
+        }
+        EXPECT_EQ(taken, (std::vector<std::string>{"s", "s", "s"}));
+        // A distinct press behind a waiting key is kept.
+        t.translate(key_down(SDLK_a, SDL_SCANCODE_A), q);
+        t.translate(text("a"), q);
+        t.translate(key_down(SDLK_a, SDL_SCANCODE_A), q);
+        t.translate(text("a"), q);
+        EXPECT_EQ(q.size(), 2u);
+    }
     // A text event of several characters (an input method) gives one key each.
     EXPECT_EQ(keys_of({text("ab\xc3\xa9")}), (std::vector<std::string>{"a", "b", "\xc3\xa9"}));
 }

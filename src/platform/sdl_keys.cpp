@@ -66,19 +66,21 @@ unsigned char extended_code(SDL_Keycode sym) {
 void on_key_down(const SDL_KeyboardEvent& key, KeyQueue& keys, bool& skip_next_text) {
     const SDL_Keycode sym = key.keysym.sym;
     const Uint16 mod = key.keysym.mod;
+    const Press press = key.repeat ? Press::repeat : Press::first;
+    const auto push = [&](std::string k) { keys.push(std::move(k), press); };
     skip_next_text = false;
     if (is_modifier(sym)) return;
 
     switch (sym) {
-    case SDLK_RETURN: case SDLK_RETURN2: case SDLK_KP_ENTER: keys.push(std::string(1, key_enter)); return;
-    case SDLK_ESCAPE: keys.push(std::string(1, key_escape)); return;
-    case SDLK_BACKSPACE: keys.push(std::string(1, key_backspace)); return;
-    case SDLK_TAB: keys.push(std::string(1, key_tab)); return;
+    case SDLK_RETURN: case SDLK_RETURN2: case SDLK_KP_ENTER: push(std::string(1, key_enter)); return;
+    case SDLK_ESCAPE: push(std::string(1, key_escape)); return;
+    case SDLK_BACKSPACE: push(std::string(1, key_backspace)); return;
+    case SDLK_TAB: push(std::string(1, key_tab)); return;
     default: break;
     }
 
     if (is_keypad_character(sym) && (mod & KMOD_NUM) == 0) {
-        keys.push(extended_key(extended_code(sym)));
+        push(extended_key(extended_code(sym)));
         return;
     }
     if (is_printable(sym) || is_keypad_character(sym)) {
@@ -86,19 +88,19 @@ void on_key_down(const SDL_KeyboardEvent& key, KeyQueue& keys, bool& skip_next_t
             // Ctrl+letter is the control character, as on the PC; no text
             // event follows it.
             if (sym >= SDLK_a && sym <= SDLK_z) {
-                keys.push(std::string(1, static_cast<char>(sym - SDLK_a + 1)));
+                push(std::string(1, static_cast<char>(sym - SDLK_a + 1)));
             } else {
-                keys.push(extended_key(key_code::other));
+                push(extended_key(key_code::other));
             }
         } else if (mod & KMOD_LALT) {
             // Right Alt is left alone: on many layouts it is AltGr, whose
             // characters come as text.
-            keys.push(extended_key(alt_code(key.keysym.scancode)));
+            push(extended_key(alt_code(key.keysym.scancode)));
             skip_next_text = true;
         }
         return;
     }
-    keys.push(extended_key(extended_code(sym)));
+    push(extended_key(extended_code(sym)));
 }
 
 } // namespace
@@ -106,7 +108,10 @@ void on_key_down(const SDL_KeyboardEvent& key, KeyQueue& keys, bool& skip_next_t
 void KeyTranslator::translate(const SDL_Event& event, KeyQueue& keys) {
     if (event.type == SDL_KEYDOWN) {
         on_key_down(event.key, keys, skip_next_text_);
+        next_text_press_ = event.key.repeat ? Press::repeat : Press::first;
     } else if (event.type == SDL_TEXTINPUT) {
+        const Press press = next_text_press_;
+        next_text_press_ = Press::first;
         if (skip_next_text_) {
             skip_next_text_ = false;
             return;
@@ -116,7 +121,7 @@ void KeyTranslator::translate(const SDL_Event& event, KeyQueue& keys) {
         while (pos < text.size()) {
             const std::size_t start = pos;
             next_code_point(text, pos);
-            keys.push(std::string(text.substr(start, pos - start)));
+            keys.push(std::string(text.substr(start, pos - start)), press);
         }
     }
 }

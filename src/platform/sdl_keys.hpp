@@ -6,7 +6,8 @@
 // key-down followed by a text event of the bare letter, and a character
 // that is not on the keymap as a text event alone. So printable keys are
 // taken from text events and all others from key-downs, and the text event
-// that follows a key-down already counted is skipped.
+// that follows a key-down already counted is skipped. A text event is a
+// repeat when the key-down before it was.
 
 #include <SDL.h>
 
@@ -20,6 +21,8 @@ public:
 
 private:
     bool skip_next_text_ = false;
+    // Whether the text event that follows a key-down comes from a held key.
+    Press next_text_press_ = Press::first;
 };
 
 } // namespace slingshot
