@@ -58,12 +58,12 @@ TEST(FrameControl, TransitionsOfBothModes) {
         for (int x = 49 * 8; x < 66 * 8; ++x) con.plot_point(static_cast<float>(x), 3.0f, 9);
         FrameControl control;
         const RunOptions fast = testing::scenario_options(false, false, false, false);
-        control.record_clock(con);
+        record_clock(con, control);
         if (c.start_single) {
             host.type_ahead("S");
             host.type("S");
-            control.frame_control(con, fast);
-            ASSERT_TRUE(control.single_step());
+            frame_control(con, control, fast);
+            ASSERT_TRUE(control.single_step);
         }
         const std::uint64_t waits_before = host.key_waits();
         if (!c.key.empty()) host.type_ahead(c.key);
@@ -71,13 +71,13 @@ TEST(FrameControl, TransitionsOfBothModes) {
         con.set_text_color(3);
         Outcome outcome = Outcome::continues;
         try {
-            control.frame_control(con, fast);
+            frame_control(con, control, fast);
         } catch (const ProgramEnded& e) {
             EXPECT_EQ(e.reason, EndReason::end_program);
             outcome = Outcome::ends;
         }
         EXPECT_EQ(outcome, c.outcome);
-        EXPECT_EQ(control.single_step(), c.single_after);
+        EXPECT_EQ(control.single_step, c.single_after);
         EXPECT_EQ(host.key_waits() - waits_before, c.key_waits);
         EXPECT_TRUE(host.script_empty());
         EXPECT_EQ(row_text(con.screen(), 1, 50, 65), c.label);

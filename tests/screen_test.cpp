@@ -130,13 +130,16 @@ TEST(PlotPoint, RoundsToTheNearestPixelAndSkipsWhatIsOffTheScreen) {
     };
     for (const Case& c : cases) {
         Screen s;
-        const auto before = s.generation();
+        s.take_changes();
         s.plot_point(c.x, c.y, 12);
         EXPECT_EQ(count_color(s, 12), c.drawn ? 1 : 0) << c.x << ", " << c.y;
+        const ChangedArea changed = s.take_changes();
         if (c.drawn) {
             EXPECT_EQ(s.pixel(c.px, c.py), 12) << c.x << ", " << c.y;
+            ASSERT_EQ(changed.rects().size(), 1u);
+            EXPECT_EQ(changed.rects()[0], (PixelRect{c.px, c.py, 1, 1}));
         } else {
-            EXPECT_EQ(s.generation(), before);
+            EXPECT_TRUE(changed.empty()) << c.x << ", " << c.y;
         }
     }
     Screen s;

@@ -17,9 +17,9 @@ RunOptions option_dialog(Console& console) {
     };
     bool no[4];
     for (int i = 0; i < 4; ++i) {
-        console.set_text_color(7);
+        console.set_text_color(color::light_grey);
         console.print_line(questions[i].heading);
-        console.set_text_color(15);
+        console.set_text_color(color::white);
         no[i] = answered_no(console.input_line(questions[i].prompt));
     }
     RunOptions options;
@@ -38,7 +38,7 @@ void print_start_hints(Console& console) {
 }
 
 void print_report(Console& console, const RunFigures& figures) {
-    console.set_text_color(7);
+    console.set_text_color(color::light_grey);
     console.print_using_line("v3 str    ####.##", figures.v3_start);
     console.print_using_line("v3 end    ####.##", figures.v3_end);
     console.print_using_line("v3 escape ####.##", figures.v3_escape);

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "physics/model.hpp"
-#include "physics/run_options.hpp"
+#include "app/run_options.hpp"
 #include "platform/console.hpp"
 
 namespace slingshot {

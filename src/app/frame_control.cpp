@@ -5,44 +5,41 @@
 namespace slingshot {
 namespace {
 
-bool is_step_key(const std::string& key) { return key == "S" || key == "s"; }
+bool is_step_key(const std::string& key) { return is_key(key, 'S') || is_key(key, 's'); }
 
 constexpr int label_row = 1;
 constexpr int label_column = 50;
+constexpr std::string_view label = "Single Step Mode";
 
 } // namespace
 
-void FrameControl::record_clock(Console& console) { last_clock_ = console.clock_seconds(); }
+void record_clock(Console& console, FrameControl& control) { control.last_clock = console.clock_seconds(); }
 
-void FrameControl::frame_control(Console& console, const RunOptions& options) {
+void frame_control(Console& console, FrameControl& control, const RunOptions& options) {
     if (options.slow_update) {
-        while (console.clock_seconds() == last_clock_) console.idle(WaitFor::tick);
+        while (console.clock_seconds() == control.last_clock) console.idle(WaitFor::tick);
+    } else {
+        console.idle(WaitFor::refresh);
     }
-    last_clock_ = console.clock_seconds();
+    control.last_clock = console.clock_seconds();
 
-    for (;;) {
-        const std::string key = console.poll_key();
-        if (key == std::string(1, key_escape)) console.end_program();
-        if (!single_step_) {
-            // Running: one poll a frame, so keys typed ahead go one a frame.
-            if (is_step_key(key)) {
-                console.locate(label_row, label_column);
-                console.set_text_color(5);
-                console.print_line("Single Step Mode");
-                single_step_ = true;
-                continue; // paused from now on
-            }
-            return;
-        }
-        if (key.empty()) {
-            console.idle(WaitFor::key);
+    // Running: one poll a frame, so keys typed ahead go one a frame.
+    // Paused: wait for the key that says what comes next.
+    for (std::string key = console.poll_key();; key = console.next_key()) {
+        if (is_key(key, key_escape)) console.end_program();
+        if (!control.single_step) {
+            if (!is_step_key(key)) return;
+            console.locate(label_row, label_column);
+            console.set_text_color(color::magenta);
+            console.print_line(label);
+            control.single_step = true;
         } else if (is_step_key(key)) {
             return; // exactly one frame
-        } else {
+        } else if (!key.empty()) {
             // The header under the label is not redrawn.
             console.locate(label_row, label_column);
-            console.print_line(std::string(16, ' '));
-            single_step_ = false;
+            console.print_line(std::string(label.size(), ' '));
+            control.single_step = false;
             return;
         }
     }

@@ -1,27 +1,24 @@
 #pragma once
-// Paces a run to the clock, ends the program on ESC, and runs single-step
-// mode: S pauses and then advances one frame per S; any other key resumes.
+// Paces a run, ends the program on ESC, and runs single-step mode: S pauses
+// and then advances one frame per S; any other key resumes.
 
-#include "physics/run_options.hpp"
+#include "app/run_options.hpp"
 #include "platform/console.hpp"
 
 namespace slingshot {
 
-class FrameControl {
-public:
-    // A new cycle starts in running mode.
-    void reset() { single_step_ = false; }
-    bool single_step() const { return single_step_; }
-
-    // Taken just before frame 1.
-    void record_clock(Console& console);
-
-    // After each frame has been drawn, frame 625 included.
-    void frame_control(Console& console, const RunOptions& options);
-
-private:
-    bool single_step_ = false;
-    float last_clock_ = 0.0f;
+// What frame control keeps through a run; a new cycle starts from a fresh one.
+struct FrameControl {
+    bool single_step = false;
+    float last_clock = 0.0f; // clock_seconds() after the last frame's pacing
 };
+
+// Taken just before frame 1.
+void record_clock(Console& console, FrameControl& control);
+
+// After each frame has been drawn, frame 625 included. A slow run waits for
+// the clock's next tick; a fast run waits for the display, so that every
+// frame is shown (on a host without a display it does not wait at all).
+void frame_control(Console& console, FrameControl& control, const RunOptions& options);
 
 } // namespace slingshot

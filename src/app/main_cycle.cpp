@@ -8,25 +8,22 @@
 namespace slingshot {
 
 std::string wait_for_key(Console& console) {
-    for (;;) {
-        std::string key = console.poll_key();
-        if (key == std::string(1, key_escape)) console.end_program();
-        if (!key.empty()) return key;
-        console.idle(WaitFor::key);
-    }
+    std::string key = console.next_key();
+    if (is_key(key, key_escape)) console.end_program();
+    return key;
 }
 
 RunFigures run(Console& console, FrameControl& control, const RunOptions& options, CycleProgress& progress) {
     console.clear_screen();
-    draw_run_header(console, options);
+    draw_run_header(console.screen(), options);
     auto [scenario, state] = make_scenario(options);
-    draw_run_labels(console);
-    control.record_clock(console);
+    draw_run_labels(console.screen());
+    record_clock(console, control);
     for (int frame = 1; frame <= frames_per_run; ++frame) {
         const FrameObservables observed = advance_frame(scenario, state, frame);
         progress.frame = frame;
-        draw_frame(console, observed, state, scenario);
-        control.frame_control(console, options);
+        draw_frame(console.screen(), observed, state, scenario);
+        frame_control(console, control, options);
     }
     return run_figures(scenario, state);
 }
@@ -39,7 +36,7 @@ void main_cycle(Console& console, CycleProgress* watcher) {
     console.set_screen_mode(12);
     for (;;) {
         console.clear_screen();
-        control.reset();
+        control = FrameControl{};
         ++progress.cycle;
         progress.frame = 0;
         progress.stage = Stage::dialog;

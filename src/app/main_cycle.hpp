@@ -3,7 +3,8 @@
 // round again until ESC or the window's close ends it.
 
 #include "physics/model.hpp"
-#include "physics/run_options.hpp"
+#include "app/frame_control.hpp"
+#include "app/run_options.hpp"
 #include "platform/console.hpp"
 
 namespace slingshot {
@@ -21,8 +22,6 @@ struct CycleProgress {
 
 // Waits for a key; ESC ends the program. Returns the key.
 std::string wait_for_key(Console& console);
-
-class FrameControl;
 
 // One run: the screen cleared, the header, labels and marker, then 625
 // frames computed, drawn and paced. Returns the report's figures.

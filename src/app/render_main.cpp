@@ -47,20 +47,20 @@ std::optional<std::string> key_named(const std::string& name) {
     return std::nullopt;
 }
 
-struct Press {
+struct ScriptedKey {
     std::string key;
     int frame = 0; // 0: at the next wait for a key; -1: the frame to search for
 };
 
-std::optional<Press> parse_press(const std::string& arg) {
-    Press p;
+std::optional<ScriptedKey> parse_key(const std::string& arg) {
+    ScriptedKey p;
     std::string name = arg;
     if (arg.size() > 2 && arg[0] == '@') {
         const auto colon = arg.find(':');
         if (colon == std::string::npos) return std::nullopt;
         const std::string frame = arg.substr(1, colon - 1);
         p.frame = frame == "?" ? -1 : std::atoi(frame.c_str());
-        if (p.frame == 0 || p.frame > 625 || p.frame < -1) return std::nullopt;
+        if (p.frame == 0 || p.frame > frames_per_run || p.frame < -1) return std::nullopt;
         name = arg.substr(colon + 1);
     }
     const auto key = key_named(name);
@@ -70,12 +70,12 @@ std::optional<Press> parse_press(const std::string& arg) {
 }
 
 // The screen once the keys are used up (or the program has ended).
-Screen screen_after(const std::vector<Press>& presses, int search_frame) {
+Screen screen_after(const std::vector<ScriptedKey>& presses, int search_frame) {
     HeadlessHost host;
     Console console(host);
     CycleProgress progress;
-    std::vector<Press> during;
-    for (const Press& p : presses) {
+    std::vector<ScriptedKey> during;
+    for (const ScriptedKey& p : presses) {
         if (p.frame == 0) {
             host.type(p.key);
         } else {
@@ -121,10 +121,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string path = args[i++];
-    std::vector<Press> presses;
+    std::vector<ScriptedKey> presses;
     bool search = false;
     for (; i < args.size(); ++i) {
-        const auto p = parse_press(args[i]);
+        const auto p = parse_key(args[i]);
         if (!p) {
             std::cerr << "slingshot-render: not a key: " << args[i] << "\n";
             return 2;
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
         std::cerr << "slingshot-render: " << error << "\n";
         return 1;
     }
-    const int first = search ? 1 : 0, last = search ? 625 : 0;
+    const int first = search ? 1 : 0, last = search ? frames_per_run : 0;
     std::size_t fewest = capture.size();
     for (int frame = first; frame <= last; ++frame) {
         const std::vector<unsigned char> want = screen_rgb(screen_after(presses, frame), true);

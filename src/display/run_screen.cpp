@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/number_format.hpp"
+
 namespace slingshot {
 
 // Every coordinate is worked out in double and handed to the screen in
@@ -23,71 +25,74 @@ PixelPoint marker_point() {
 }
 
 GraphRows graph_rows(const FrameObservables& f, const Scenario& s) {
-    return {static_cast<float>(305.0 - (f.speed2 - s.v2_start) * 8.0),
-            static_cast<float>(305.0 - (f.speed3 - s.v3_start) * 8.0),
-            static_cast<float>(305.0 - 2.0 * f.d23),
-            static_cast<float>(290.0 - (f.radial3 / f.escape3) * 200.0),
-            90.0f};
+    return {static_cast<float>(graph_base_row - (f.speed2 - s.v2_start) * speed_graph_scale),
+            static_cast<float>(graph_base_row - (f.speed3 - s.v3_start) * speed_graph_scale),
+            static_cast<float>(graph_base_row - distance_graph_scale * f.d23),
+            static_cast<float>(fraction_base_row - (f.radial3 / f.escape3) * fraction_graph_scale),
+            escape_reference_row};
 }
 
-void draw_run_header(Console& console, const RunOptions& options) {
+void draw_run_header(Screen& screen, const ScenarioChoice& choice) {
     // Drawn in the colour the dialog left, white.
     std::string header = "Sling shot ";
-    header += options.speed_down ? "Speed Down" : "Speed Up";
+    header += choice.speed_down ? "Speed Down" : "Speed Up";
     header += "   ";
-    header += options.large_scale ? "Large Scale" : "Small Scale ";
+    header += choice.large_scale ? "Large Scale" : "Small Scale ";
     header += std::string(12, ' ');
     header += "Mass m3 =";
-    console.locate(1, 1);
-    console.print_text(header);
-    console.print_number_line(options.heavy_m3 ? heavy_m3_mass : 0.0);
+    screen.locate(1, 1);
+    screen.write_text(header);
+    screen.write_text(number_text(choice.heavy_m3 ? heavy_m3_mass : 0.0));
+    screen.new_line();
 }
 
-void draw_run_labels(Console& console) {
+void draw_run_labels(Screen& screen) {
     struct Label {
         int row, column, color;
         const char* text;
     };
     static constexpr Label labels[] = {
-        {7, 1, 12, "v3 as f of escape velocity"},
-        {19, 1, 15, "v2 of m2"},
-        {17, 63, 13, "distance m2,m3"},
-        {24, 1, 14, "v3 of m3"},
-        {28, 46, 6, "m1"},
-        {14, 56, 15, "m2"},
-        {10, 47, 14, "m3"},
+        {7, 1, fraction_color, "v3 as f of escape velocity"},
+        {19, 1, m2_color, "v2 of m2"},
+        {17, 63, distance_color, "distance m2,m3"},
+        {24, 1, m3_color, "v3 of m3"},
+        {28, 46, m1_color, "m1"},
+        {14, 56, m2_color, "m2"},
+        {10, 47, m3_color, "m3"},
     };
     for (const Label& l : labels) {
-        console.locate(l.row, l.column);
-        console.set_text_color(l.color);
-        console.print_line(l.text);
+        screen.locate(l.row, l.column);
+        screen.set_text_color(l.color);
+        screen.write_text(l.text);
+        screen.new_line();
     }
     const PixelPoint m1 = marker_point();
-    console.draw_circle(m1.x, m1.y, 2.0f, 6);
+    screen.draw_circle(m1.x, m1.y, marker_radius, m1_color);
 }
 
-void draw_frame(Console& console, const FrameObservables& frame, const BodyState& b, const Scenario& scenario) {
-    console.set_text_color(15);
-    console.locate(1, 75);
-    console.print_number_line(frame.frame);
+void draw_frame(Screen& screen, const FrameObservables& frame, const BodyState& b, const Scenario& scenario) {
+    screen.set_text_color(color::white);
+    screen.locate(1, 75);
+    screen.write_text(number_text(frame.frame));
+    screen.new_line();
 
     const PixelPoint m2 = main_view_point(b.x2, b.y2);
     const PixelPoint m3 = main_view_point(b.x3, b.y3);
-    console.plot_point(m2.x, m2.y, 15);
-    console.plot_point(m3.x, m3.y, 14);
+    screen.plot_point(m2.x, m2.y, m2_color);
+    screen.plot_point(m3.x, m3.y, m3_color);
 
     const PixelPoint z2 = magnified_point(b.x2, b.y2);
     const PixelPoint z3 = magnified_point(b.x3, b.y3);
-    console.plot_point(z2.x, z2.y, 15);
-    console.plot_point(z3.x, z3.y, 14);
+    screen.plot_point(z2.x, z2.y, m2_color);
+    screen.plot_point(z3.x, z3.y, m3_color);
 
     const auto x = static_cast<float>(frame.frame);
     const GraphRows g = graph_rows(frame, scenario);
-    console.plot_point(x, g.speed2, 15);
-    console.plot_point(x, g.speed3, 14);
-    console.plot_point(x, g.distance, 13);
-    console.plot_point(x, g.escape_fraction, 12);
-    console.plot_point(x, g.reference, 12);
+    screen.plot_point(x, g.speed2, m2_color);
+    screen.plot_point(x, g.speed3, m3_color);
+    screen.plot_point(x, g.distance, distance_color);
+    screen.plot_point(x, g.escape_fraction, fraction_color);
+    screen.plot_point(x, g.reference, fraction_color);
 }
 
 } // namespace slingshot

@@ -5,7 +5,7 @@
 // Nothing is erased, so tracks and graphs build up frame by frame.
 
 #include "physics/model.hpp"
-#include "platform/console.hpp"
+#include "platform/screen.hpp"
 
 namespace slingshot {
 
@@ -16,10 +16,28 @@ inline constexpr double main_view_y_origin = 980.0;
 // The m1 marker sits at (370, 425), not at m1's own place (370, 600), which
 // is below the screen.
 inline constexpr double marker_y_origin = 805.0;
+inline constexpr float marker_radius = 2.0f;
 // Magnified view: 32-fold, round the world window x 190..210, y 191..206.
 inline constexpr double magnified_scale = 32.0;
 inline constexpr double magnified_x_origin = 190.0;
 inline constexpr double magnified_y_origin = 206.0;
+
+// Graphs, one point a frame at x = the frame number. An unchanged speed
+// lies on the base row; the escape-speed fraction lies on the reference row
+// when it is 1.
+inline constexpr double graph_base_row = 305.0;
+inline constexpr double speed_graph_scale = 8.0;    // pixels per unit of speed
+inline constexpr double distance_graph_scale = 2.0; // pixels per unit of distance
+inline constexpr double fraction_base_row = 290.0;
+inline constexpr double fraction_graph_scale = 200.0; // pixels per whole escape speed
+inline constexpr float escape_reference_row = 90.0f;
+
+// Colours: m2 and what belongs to it white, m3 yellow.
+inline constexpr int m2_color = color::white;
+inline constexpr int m3_color = color::yellow;
+inline constexpr int distance_color = color::light_magenta;
+inline constexpr int fraction_color = color::light_red;
+inline constexpr int m1_color = color::brown;
 
 struct PixelPoint {
     float x, y;
@@ -35,8 +53,8 @@ struct GraphRows {
 };
 GraphRows graph_rows(const FrameObservables& frame, const Scenario& scenario);
 
-void draw_run_header(Console& console, const RunOptions& options);
-void draw_run_labels(Console& console);
-void draw_frame(Console& console, const FrameObservables& frame, const BodyState& state, const Scenario& scenario);
+void draw_run_header(Screen& screen, const ScenarioChoice& choice);
+void draw_run_labels(Screen& screen);
+void draw_frame(Screen& screen, const FrameObservables& frame, const BodyState& state, const Scenario& scenario);
 
 } // namespace slingshot

@@ -85,7 +85,7 @@ double direction_angle(double x, double y) {
     return y > 0.0 ? 90.0 : 270.0;
 }
 
-ScenarioStart make_scenario(const RunOptions& options) {
+ScenarioStart make_scenario(const ScenarioChoice& options) {
     Scenario s;
     s.m3_mass = options.heavy_m3 ? heavy_m3_mass : 0.0;
     if (options.speed_down) {

@@ -3,9 +3,14 @@
 // the probe m3 launched straight away from m1 at the escape speed.
 // Plain records and pure functions; nothing here allocates or does I/O.
 
-#include "physics/run_options.hpp"
-
 namespace slingshot {
+
+// The answers that choose a run's physics.
+struct ScenarioChoice {
+    bool speed_down = false;  // m2 passes so that m3 is slowed
+    bool large_scale = false; // m2 passes closer, for a larger effect
+    bool heavy_m3 = false;    // m3 has mass 20 instead of 0
+};
 
 // Several constants are single-precision literals widened to double; their
 // exact double values are what the figures of a run depend on.
@@ -67,7 +72,7 @@ struct RunFigures {
     double start_angle = 0.0;
 };
 
-ScenarioStart make_scenario(const RunOptions& options);
+ScenarioStart make_scenario(const ScenarioChoice& choice);
 
 // Moves the bodies by one displayed frame of 20 substeps.
 FrameObservables advance_frame(const Scenario& scenario, BodyState& state, int frame_number);

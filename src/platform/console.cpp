@@ -1,9 +1,5 @@
 #include "platform/console.hpp"
 
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-
 #include "platform/utf8.hpp"
 
 namespace slingshot {
@@ -21,35 +17,7 @@ void Console::print_line(std::string_view text) {
     screen_.new_line();
 }
 
-std::string number_text(double value) {
-    char digits[32];
-    if (std::isfinite(value) && std::fabs(value) < 1e15 && value == std::trunc(value)) {
-        // The frame counter takes this path 625 times a run.
-        const auto whole = static_cast<long long>(std::fabs(value));
-        *std::to_chars(digits, digits + sizeof digits - 1, whole).ptr = '\0';
-    } else {
-        std::snprintf(digits, sizeof digits, "%.7g", std::fabs(value));
-    }
-    std::string text(1, std::signbit(value) && value != 0.0 ? '-' : ' ');
-    text += digits;
-    text += ' ';
-    return text;
-}
-
 void Console::print_number_line(double value) { print_line(number_text(value)); }
-
-std::string using_text(std::string_view format, double value) {
-    constexpr std::string_view field = "####.##";
-    const auto at = format.find(field);
-    if (at == std::string_view::npos) return std::string(format);
-    char number[400];
-    std::snprintf(number, sizeof number, "%7.2f", value);
-    std::string text(format.substr(0, at));
-    if (std::string_view(number).size() > field.size()) text += '%';
-    text += number;
-    text += format.substr(at + field.size());
-    return text;
-}
 
 void Console::print_using_line(std::string_view format, double value) { print_line(using_text(format, value)); }
 
@@ -73,17 +41,14 @@ std::string Console::input_line(std::string_view prompt) {
     screen_.write_text(prompt);
     screen_.show_cursor(true);
     std::string answer;
-    const std::string escape(1, key_escape), enter(1, key_enter), backspace(1, key_backspace);
     for (;;) {
-        const std::string key = poll_key();
-        if (key.empty()) {
-            idle(WaitFor::key);
-        } else if (key == escape) {
+        const std::string key = next_key();
+        if (is_key(key, key_escape)) {
             screen_.show_cursor(false);
             end_program();
-        } else if (key == enter) {
+        } else if (is_key(key, key_enter)) {
             break;
-        } else if (key == backspace) {
+        } else if (is_key(key, key_backspace)) {
             if (const std::size_t n = last_code_point_size(answer); n > 0) {
                 answer.resize(answer.size() - n);
                 screen_.erase_back();
@@ -106,8 +71,16 @@ std::string Console::input_line(std::string_view prompt) {
 }
 
 std::string Console::poll_key() {
-    host_.pump(screen_, keys_);
+    host_.pump(keys_);
     return keys_.pop();
+}
+
+std::string Console::next_key() {
+    for (;;) {
+        std::string key = poll_key();
+        if (!key.empty()) return key;
+        idle(WaitFor::key);
+    }
 }
 
 float Console::clock_seconds() {

@@ -6,6 +6,7 @@
 
 #include "platform/host.hpp"
 #include "platform/keys.hpp"
+#include "platform/number_format.hpp"
 #include "platform/screen.hpp"
 
 namespace slingshot {
@@ -39,6 +40,8 @@ public:
 
     // The next key pressed, or an empty string at once when there is none.
     std::string poll_key();
+    // The next key pressed, waiting for one when there is none.
+    std::string next_key();
 
     void plot_point(float x, float y, int color) { screen_.plot_point(x, y, color); }
     void draw_circle(float x, float y, float radius, int color) { screen_.draw_circle(x, y, radius, color); }
@@ -47,11 +50,13 @@ public:
 
     [[noreturn]] void end_program();
 
-    // The one place where the program waits: the loops that wait for a key
-    // or a clock tick call this between polls.
+    // The one place where the program waits, showing the screen first:
+    // the loops that wait for a key, a clock tick or the display call this
+    // between polls.
     void idle(WaitFor what) { host_.wait(screen_, keys_, what); }
 
     const Screen& screen() const { return screen_; }
+    // For what draws on the screen and needs nothing else of the console.
     Screen& screen() { return screen_; }
 
 private:
@@ -61,10 +66,5 @@ private:
     int screen_mode_ = 0;
     int screen_mode_selections_ = 0;
 };
-
-// The text of a number as print_number_line writes it.
-std::string number_text(double value);
-// The line print_using_line writes, without its line end.
-std::string using_text(std::string_view format, double value);
 
 } // namespace slingshot

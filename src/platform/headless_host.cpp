@@ -2,40 +2,55 @@
 
 namespace slingshot {
 
-void HeadlessHost::deliver(KeyQueue& keys, std::string key) {
-    const bool escape = key == std::string(1, key_escape);
-    if (keys.push(std::move(key)) && escape) ++escapes_delivered_;
+void HeadlessHost::deliver(KeyQueue& keys, std::string key, Press press) {
+    const bool escape = is_key(key, key_escape);
+    if (keys.push(std::move(key), press) && escape) ++escapes_delivered_;
 }
 
 void HeadlessHost::take_input(KeyQueue& keys) {
     if (on_input) on_input(*this);
     if (closed_) throw ProgramEnded{EndReason::window_closed};
     while (!ahead_.empty()) {
-        deliver(keys, std::move(ahead_.front()));
+        deliver(keys, std::move(ahead_.front().key), ahead_.front().press);
         ahead_.pop_front();
     }
 }
 
-void HeadlessHost::pump(const Screen&, KeyQueue& keys) {
-    ++pumps_;
-    take_input(keys);
+void HeadlessHost::show(Screen& screen) {
+    for (const PixelRect& r : screen.take_changes().rects()) {
+        for (int y = r.y; y < r.bottom(); ++y) {
+            for (int x = r.x; x < r.right(); ++x) {
+                shown_[static_cast<std::size_t>(y * screen_width + x)] = screen.shown_pixel(x, y);
+            }
+        }
+    }
 }
 
-void HeadlessHost::wait(const Screen&, KeyQueue& keys, WaitFor what) {
+void HeadlessHost::pump(KeyQueue& keys) { take_input(keys); }
+
+void HeadlessHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
+    show(screen);
     take_input(keys);
-    if (what == WaitFor::key) {
+    switch (what) {
+    case WaitFor::key:
         // A key already in the buffer ends the wait at once.
         if (!keys.empty()) return;
         ++key_waits_;
         if (on_wait_.empty()) throw ProgramEnded{EndReason::script_ended};
         deliver(keys, std::move(on_wait_.front()));
         on_wait_.pop_front();
-    } else {
+        return;
+    case WaitFor::tick:
         // Keys in the buffer do not stop the clock: the pacing wait goes on
         // until the tick, and frame control takes them after it.
         ++tick_waits_;
         if (tick_waits_ > tick_wait_limit) throw ProgramEnded{EndReason::script_ended};
         ++ticks_;
+        return;
+    case WaitFor::refresh:
+        // No display to keep pace with: a fast run goes as fast as it computes.
+        ++refresh_waits_;
+        return;
     }
 }
 

@@ -22,8 +22,9 @@ public:
         for (const auto& k : keys) type(k);
     }
     // A key pressed ahead of time: it is in the keyboard buffer at the next
-    // poll, whatever the program is doing.
-    void type_ahead(std::string key) { ahead_.push_back(std::move(key)); }
+    // poll, whatever the program is doing. A repeat is what the keyboard
+    // sends while a key is held down.
+    void type_ahead(std::string key, Press press = Press::first) { ahead_.push_back({std::move(key), press}); }
 
     // Called whenever the program takes in input, before any key is
     // delivered; a test can type or close the window from here.
@@ -37,7 +38,7 @@ public:
     // Counts of what the program asked of its host.
     std::uint64_t key_waits() const { return key_waits_; }
     std::uint64_t tick_waits() const { return tick_waits_; }
-    std::uint64_t pumps() const { return pumps_; }
+    std::uint64_t refresh_waits() const { return refresh_waits_; }
     bool script_empty() const { return on_wait_.empty() && ahead_.empty(); }
     // Keys given with type() and not yet delivered.
     std::size_t typed_pending() const { return on_wait_.size(); }
@@ -47,22 +48,32 @@ public:
     // Stops a program that would otherwise wait for the clock for ever.
     std::uint64_t tick_wait_limit = 10'000'000;
 
-    void pump(const Screen& screen, KeyQueue& keys) override;
-    void wait(const Screen& screen, KeyQueue& keys, WaitFor what) override;
+    // What a window that draws only the changed parts would show, as of
+    // the last wait: colour numbers, the text cursor drawn in.
+    const Pixels& shown() const { return shown_; }
+
+    void pump(KeyQueue& keys) override;
+    void wait(Screen& screen, KeyQueue& keys, WaitFor what) override;
     std::uint64_t clock_ticks() override { return ticks_; }
 
 private:
+    struct Keystroke {
+        std::string key;
+        Press press;
+    };
     void take_input(KeyQueue& keys);
-    void deliver(KeyQueue& keys, std::string key);
+    void deliver(KeyQueue& keys, std::string key, Press press = Press::first);
+    void show(Screen& screen);
 
     std::deque<std::string> on_wait_;
-    std::deque<std::string> ahead_;
+    std::deque<Keystroke> ahead_;
     bool closed_ = false;
     std::uint64_t ticks_ = 0;
     std::uint64_t key_waits_ = 0;
     std::uint64_t tick_waits_ = 0;
-    std::uint64_t pumps_ = 0;
+    std::uint64_t refresh_waits_ = 0;
     std::uint64_t escapes_delivered_ = 0;
+    Pixels shown_ = Pixels(static_cast<std::size_t>(screen_width) * screen_height);
 };
 
 } // namespace slingshot

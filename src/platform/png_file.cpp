@@ -11,14 +11,9 @@ namespace slingshot {
 
 std::vector<unsigned char> screen_rgb(const Screen& screen, bool show_cursor) {
     std::vector<unsigned char> rgb(static_cast<std::size_t>(screen_width) * screen_height * 3);
-    const bool cursor = show_cursor && screen.cursor_visible();
-    const Screen::CursorBar bar = screen.cursor_bar();
     for (int y = 0; y < screen_height; ++y) {
         for (int x = 0; x < screen_width; ++x) {
-            int c = screen.pixel(x, y);
-            if (cursor && x >= bar.x && x < bar.x + bar.width && y >= bar.y && y < bar.y + bar.height) {
-                c = screen.text_color();
-            }
+            const int c = show_cursor ? screen.shown_pixel(x, y) : screen.pixel(x, y);
             unsigned char* p = &rgb[static_cast<std::size_t>((y * screen_width + x) * 3)];
             p[0] = palette[static_cast<std::size_t>(c)].r;
             p[1] = palette[static_cast<std::size_t>(c)].g;

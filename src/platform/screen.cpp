@@ -11,7 +11,9 @@
 namespace slingshot {
 namespace {
 
-int clamp_color(int color) { return color & 15; }
+// Colour numbers beyond 15 wrap round, as on the sixteen-colour hardware,
+// whose four colour planes keep only the low four bits.
+int palette_index(int color) { return color & 15; }
 
 // For each glyph row byte, eight bytes of 0xFF where its bits are set,
 // leftmost bit first: a cell row is then one mask and one store.
@@ -41,15 +43,43 @@ bool to_pixel(double v, int limit, int& out) {
 
 Screen::Screen() { clear(); }
 
+ChangedArea Screen::take_changes() {
+    const ShownCursor now = cursor_now();
+    if (!(now == shown_cursor_)) {
+        for (const ShownCursor& c : {shown_cursor_, now}) {
+            if (c.visible) changes_.add({c.bar.x, c.bar.y, c.bar.width, c.bar.height});
+        }
+        shown_cursor_ = now;
+    }
+    ChangedArea taken = changes_;
+    changes_.clear();
+    return taken;
+}
+
+Screen::ShownCursor Screen::cursor_now() const {
+    if (!cursor_visible_) return {};
+    return {true, cursor_bar(), text_color_};
+}
+
+std::uint8_t Screen::shown_pixel(int x, int y) const {
+    if (cursor_visible_) {
+        const CursorBar b = cursor_bar();
+        if (x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height) {
+            return static_cast<std::uint8_t>(text_color_);
+        }
+    }
+    return pixel(x, y);
+}
+
 void Screen::clear() {
     std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
-    ++generation_;
+    changes_.add_whole();
     row_ = 1;
     column_ = 1;
     pending_wrap_ = false;
 }
 
-void Screen::set_text_color(int color) { text_color_ = clamp_color(color); }
+void Screen::set_text_color(int color) { text_color_ = palette_index(color); }
 
 void Screen::locate(int row, int column) {
     row_ = std::clamp(row, 1, text_rows);
@@ -99,7 +129,7 @@ void Screen::put_cell(char32_t code_point) {
         const std::uint64_t row = row_masks[glyph[gy]] & fg;
         std::memcpy(&pixels_[static_cast<std::size_t>((y0 + gy) * screen_width + x0)], &row, sizeof row);
     }
-    ++generation_;
+    changes_.add({x0, y0, glyph_width, glyph_height});
     if (column_ == text_columns) {
         pending_wrap_ = true;
     } else {
@@ -111,13 +141,13 @@ void Screen::scroll_up() {
     const std::size_t row_bytes = static_cast<std::size_t>(screen_width) * glyph_height;
     std::memmove(pixels_.data(), pixels_.data() + row_bytes, pixels_.size() - row_bytes);
     std::fill(pixels_.end() - static_cast<std::ptrdiff_t>(row_bytes), pixels_.end(), std::uint8_t{0});
-    ++generation_;
+    changes_.add_whole();
 }
 
 void Screen::set_pixel(int x, int y, int color) {
     if (x < 0 || y < 0 || x >= screen_width || y >= screen_height) return;
-    pixels_[static_cast<std::size_t>(y * screen_width + x)] = static_cast<std::uint8_t>(clamp_color(color));
-    ++generation_;
+    pixels_[static_cast<std::size_t>(y * screen_width + x)] = static_cast<std::uint8_t>(palette_index(color));
+    changes_.add({x, y, 1, 1});
 }
 
 void Screen::plot_point(float x, float y, int color) {

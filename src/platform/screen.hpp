@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/changed_area.hpp"
 #include "platform/font.hpp"
 
 namespace slingshot {
@@ -20,6 +21,18 @@ inline constexpr int text_rows = 30;
 struct Rgb {
     std::uint8_t r, g, b;
 };
+
+// The colour numbers the program draws with, as the palette names them.
+namespace color {
+inline constexpr int black = 0;
+inline constexpr int magenta = 5;
+inline constexpr int brown = 6;
+inline constexpr int light_grey = 7;
+inline constexpr int light_red = 12;
+inline constexpr int light_magenta = 13;
+inline constexpr int yellow = 14;
+inline constexpr int white = 15;
+} // namespace color
 
 // The standard sixteen-colour palette.
 inline constexpr std::array<Rgb, 16> palette = {{
@@ -41,9 +54,13 @@ public:
     const Pixels& pixels() const { return pixels_; }
     std::uint8_t pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y * screen_width + x)]; }
 
-    // Counts every change to the pixels, so a window can tell whether it
-    // has anything new to show.
-    std::uint64_t generation() const { return generation_; }
+    // What a window must draw again to show the screen as it is now: the
+    // pixels changed since the last call, and the text cursor's old and new
+    // places when it moved, changed colour, appeared or went. Showing starts
+    // from the whole screen.
+    ChangedArea take_changes();
+    // The whole screen is to be drawn again (the window lost its picture).
+    void mark_all_changed() { changes_.add_whole(); }
 
     void clear();
     void set_text_color(int color);
@@ -80,14 +97,29 @@ public:
     CursorBar cursor_bar() const {
         return {(cursor_column() - 1) * glyph_width, cursor_row() * glyph_height - 2, glyph_width, 2};
     }
+    // The colour a window shows at (x, y): the pixel's, or the text colour
+    // where the visible cursor covers it.
+    std::uint8_t shown_pixel(int x, int y) const;
 
 private:
     void put_cell(char32_t code_point);
     void set_pixel(int x, int y, int color);
     void scroll_up();
 
+    // Where the cursor was drawn when changes were last taken.
+    struct ShownCursor {
+        bool visible = false;
+        CursorBar bar{};
+        int color = 0;
+        bool operator==(const ShownCursor& o) const {
+            return visible == o.visible && (!visible || (bar.x == o.bar.x && bar.y == o.bar.y && color == o.color));
+        }
+    };
+    ShownCursor cursor_now() const;
+
     Pixels pixels_ = Pixels(static_cast<std::size_t>(screen_width) * screen_height);
-    std::uint64_t generation_ = 0;
+    ChangedArea changes_{{0, 0, screen_width, screen_height}};
+    ShownCursor shown_cursor_{};
     int text_color_ = 7;
     int row_ = 1;
     int column_ = 1;

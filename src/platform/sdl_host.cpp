@@ -120,10 +120,7 @@ SdlHost::~SdlHost() {
     SDL_Quit();
 }
 
-std::uint64_t SdlHost::clock_ticks() {
-    const std::uint64_t ms = SDL_GetTicks64() - start_ms_;
-    return ms * 1193180u / 65536000u;
-}
+std::uint64_t SdlHost::clock_ticks() { return ticks_after_ms(SDL_GetTicks64() - start_ms_); }
 
 void SdlHost::toggle_fullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -166,16 +163,8 @@ void SdlHost::handle(const SDL_Event& event, KeyQueue& keys) {
     }
 }
 
-bool SdlHost::out_of_date(const Screen& screen) const {
-    if (needs_redraw_ || screen.generation() != shown_generation_ || screen.cursor_visible() != shown_cursor_) {
-        return true;
-    }
-    return screen.cursor_visible() &&
-           (screen.cursor_row() != shown_cursor_row_ || screen.cursor_column() != shown_cursor_column_ ||
-            screen.text_color() != shown_cursor_color_);
-}
-
-void SdlHost::show(const Screen& screen) {
+void SdlHost::show(Screen& screen) {
+    if (screen.take_changes().empty() && !needs_redraw_) return;
     void* raw = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &raw, &pitch) == 0) {
@@ -206,49 +195,54 @@ void SdlHost::show(const Screen& screen) {
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
 
-    shown_generation_ = screen.generation();
-    shown_cursor_ = screen.cursor_visible();
-    shown_cursor_row_ = screen.cursor_row();
-    shown_cursor_column_ = screen.cursor_column();
-    shown_cursor_color_ = screen.text_color();
     needs_redraw_ = false;
-    last_show_ms_ = SDL_GetTicks64();
 }
 
-void SdlHost::pump(const Screen& screen, KeyQueue& keys) {
-    // Polled once a frame in a fast run: asking X for events at most once a
-    // millisecond and showing at most once a display refresh keeps the
-    // window from slowing the model.
+void SdlHost::pump(KeyQueue& keys) {
+    // Polled once a frame: asking X for events at most once a millisecond
+    // keeps the window from slowing the model.
     const std::uint64_t now = SDL_GetTicks64();
     if (now != last_pump_ms_) {
         last_pump_ms_ = now;
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event, keys);
     }
-    if (now - last_show_ms_ >= refresh_ms_ && out_of_date(screen)) show(screen);
 }
 
-void SdlHost::wait(const Screen& screen, KeyQueue& keys, WaitFor what) {
+void SdlHost::sleep_until(std::uint64_t due_ms, KeyQueue& keys) {
+    for (std::uint64_t now = SDL_GetTicks64(); now < due_ms; now = SDL_GetTicks64()) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<std::uint64_t>(due_ms - now, 500)))) {
+            handle(event, keys);
+            while (SDL_PollEvent(&event)) handle(event, keys);
+        }
+    }
+}
+
+void SdlHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event, keys);
-    if (out_of_date(screen)) show(screen);
-
-    int timeout_ms = 500;
-    if (what == WaitFor::key) {
-        if (!keys.empty()) return;
-    } else {
+    show(screen);
+    switch (what) {
+    case WaitFor::key:
+        if (keys.empty() && SDL_WaitEventTimeout(&event, 500)) {
+            handle(event, keys);
+            while (SDL_PollEvent(&event)) handle(event, keys);
+        }
+        return;
+    case WaitFor::tick:
         // Keys waiting in the buffer do not end a wait for the clock.
-        const std::uint64_t next_tick = clock_ticks() + 1;
-        const std::uint64_t due_ms = start_ms_ + (next_tick * 65536000u + 1193179u) / 1193180u;
+        sleep_until(start_ms_ + ms_of_tick(clock_ticks() + 1), keys);
+        return;
+    case WaitFor::refresh: {
+        // A frame that took longer than a refresh starts the count afresh.
         const std::uint64_t now = SDL_GetTicks64();
-        timeout_ms = due_ms > now ? static_cast<int>(std::min<std::uint64_t>(due_ms - now, 100)) : 0;
-        if (timeout_ms == 0) return;
+        if (next_refresh_ms_ + refresh_ms_ < now) next_refresh_ms_ = now;
+        sleep_until(next_refresh_ms_, keys);
+        next_refresh_ms_ += refresh_ms_;
+        return;
     }
-    if (SDL_WaitEventTimeout(&event, timeout_ms)) {
-        handle(event, keys);
-        while (SDL_PollEvent(&event)) handle(event, keys);
     }
-    if (out_of_date(screen)) show(screen);
 }
 
 } // namespace slingshot

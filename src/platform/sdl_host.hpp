@@ -25,14 +25,15 @@ public:
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
 
-    void pump(const Screen& screen, KeyQueue& keys) override;
-    void wait(const Screen& screen, KeyQueue& keys, WaitFor what) override;
+    void pump(KeyQueue& keys) override;
+    void wait(Screen& screen, KeyQueue& keys, WaitFor what) override;
     std::uint64_t clock_ticks() override;
 
 private:
     void handle(const SDL_Event& event, KeyQueue& keys);
-    void show(const Screen& screen);
-    bool out_of_date(const Screen& screen) const;
+    void show(Screen& screen);
+    // Takes in events until the given time on SDL's clock.
+    void sleep_until(std::uint64_t due_ms, KeyQueue& keys);
     void toggle_fullscreen();
 
     SDL_Window* window_ = nullptr;
@@ -41,12 +42,8 @@ private:
     KeyTranslator translator_;
     std::uint64_t start_ms_ = 0;
     std::uint64_t last_pump_ms_ = 0;
-    std::uint64_t last_show_ms_ = 0;
     std::uint64_t refresh_ms_ = 16;
-    // What the window shows now, to tell when it needs redrawing.
-    std::uint64_t shown_generation_ = ~std::uint64_t{0};
-    int shown_cursor_row_ = 0, shown_cursor_column_ = 0, shown_cursor_color_ = -1;
-    bool shown_cursor_ = false;
+    std::uint64_t next_refresh_ms_ = 0;
     bool needs_redraw_ = true;
 };
 

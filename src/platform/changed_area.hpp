@@ -1,0 +1,61 @@
+#pragma once
+// The part of the screen that changed since a window last showed it: a few
+// rectangles that together cover every changed pixel. A frame of a run
+// changes a few dozen pixels spread over the screen (the counter, one point
+// per track and graph), so a handful of small rectangles describe it far
+// better than one that bounds them all.
+
+#include <array>
+#include <cstddef>
+#include <span>
+
+namespace slingshot {
+
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+
+    int right() const { return x + width; }
+    int bottom() const { return y + height; }
+    long long area() const { return static_cast<long long>(width) * height; }
+    bool empty() const { return width <= 0 || height <= 0; }
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// The smallest rectangle holding both.
+PixelRect bounding(const PixelRect& a, const PixelRect& b);
+// The part of r inside limits (empty when they do not meet).
+PixelRect clipped(const PixelRect& r, const PixelRect& limits);
+
+class ChangedArea {
+public:
+    static constexpr std::size_t max_rects = 16;
+
+    explicit ChangedArea(PixelRect whole) : whole_(whole) {}
+
+    // Adds a changed rectangle, clipped to the screen. It joins the
+    // rectangle it enlarges least when that costs little or the list is
+    // full; once the rectangles cover most of the screen, the whole screen
+    // counts as changed.
+    void add(const PixelRect& r);
+    void add_whole() {
+        count_ = 1;
+        rects_[0] = whole_;
+        whole_changed_ = true;
+    }
+    void clear() {
+        count_ = 0;
+        whole_changed_ = false;
+    }
+
+    bool empty() const { return count_ == 0; }
+    bool whole() const { return whole_changed_; }
+    std::span<const PixelRect> rects() const { return {rects_.data(), count_}; }
+
+private:
+    PixelRect whole_;
+    std::array<PixelRect, max_rects> rects_{};
+    std::size_t count_ = 0;
+    bool whole_changed_ = false;
+};
+
+} // namespace slingshot
