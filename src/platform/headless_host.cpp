@@ -1,5 +1,7 @@
 #include "platform/headless_host.hpp"
 
+#include <algorithm>
+
 namespace slingshot {
 
 void HeadlessHost::deliver(KeyQueue& keys, std::string key, Press press) {
@@ -17,9 +19,18 @@ void HeadlessHost::take_input(KeyQueue& keys) {
 }
 
 void HeadlessHost::show(Screen& screen) {
-    for (const PixelRect& r : screen.take_changes().rects()) {
+    const ChangedArea changed = screen.take_changes();
+    const Pixels& pixels = screen.pixels();
+    for (const PixelRect& r : changed.rects()) {
         for (int y = r.y; y < r.bottom(); ++y) {
-            for (int x = r.x; x < r.right(); ++x) {
+            const auto at = static_cast<std::ptrdiff_t>(y * screen_width + r.x);
+            std::copy_n(pixels.begin() + at, r.width, shown_.begin() + at);
+        }
+    }
+    if (screen.cursor_visible()) {
+        const Screen::CursorBar b = screen.cursor_bar();
+        for (int y = b.y; y < b.y + b.height; ++y) {
+            for (int x = b.x; x < b.x + b.width; ++x) {
                 shown_[static_cast<std::size_t>(y * screen_width + x)] = screen.shown_pixel(x, y);
             }
         }
