@@ -34,17 +34,19 @@ void ChangedArea::add(const PixelRect& changed) {
         if (cost < best_cost) {
             best_cost = cost;
             best = i;
+            // Inside a rectangle already there: nothing to add.
+            if (cost == -r.area()) return;
         }
     }
     if (best < count_ && (best_cost <= cheap_join || count_ == max_rects)) {
-        rects_[best] = bounding(rects_[best], r);
+        const PixelRect joined = bounding(rects_[best], r);
+        covered_ += joined.area() - rects_[best].area();
+        rects_[best] = joined;
     } else {
         rects_[count_++] = r;
+        covered_ += r.area();
     }
-
-    long long covered = 0;
-    for (std::size_t i = 0; i < count_; ++i) covered += rects_[i].area();
-    if (covered * 2 > whole_.area()) add_whole();
+    if (covered_ * 2 > whole_.area()) add_whole();
 }
 
 } // namespace slingshot

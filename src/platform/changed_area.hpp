@@ -40,10 +40,12 @@ public:
     void add_whole() {
         count_ = 1;
         rects_[0] = whole_;
+        covered_ = whole_.area();
         whole_changed_ = true;
     }
     void clear() {
         count_ = 0;
+        covered_ = 0;
         whole_changed_ = false;
     }
 
@@ -55,6 +57,7 @@ private:
     PixelRect whole_;
     std::array<PixelRect, max_rects> rects_{};
     std::size_t count_ = 0;
+    long long covered_ = 0; // the rectangles' areas added up (overlaps counted twice)
     bool whole_changed_ = false;
 };
 

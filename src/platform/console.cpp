@@ -9,7 +9,7 @@ void Console::set_screen_mode(int mode) {
     screen_mode_ = mode;
     ++screen_mode_selections_;
     screen_.clear();
-    screen_.set_text_color(7);
+    screen_.set_text_color(color::light_grey);
 }
 
 void Console::print_line(std::string_view text) {
