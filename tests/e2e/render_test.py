@@ -198,6 +198,20 @@ def check_progress(c):
     ])
 
 
+def check_readme_pictures(c):
+    """The README shows what the program draws today."""
+    docs = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs")
+    gif = c.written("readme.gif", DEFAULT_RUN)
+    png = c.written("readme.png", DEFAULT_RUN)
+    with open(gif, "rb") as new, open(os.path.join(docs, "slingshot.gif"), "rb") as old:
+        same_gif = new.read() == old.read()
+    same_png = rgb(Image.open(png)) == rgb(Image.open(os.path.join(docs, "screenshot.png")))
+    c.check("docs/slingshot.gif and docs/screenshot.png show the default run as drawn now", [
+        not same_gif and "docs/slingshot.gif is out of date: slingshot-render docs/slingshot.gif " + " ".join(DEFAULT_RUN),
+        not same_png and "docs/screenshot.png is out of date: slingshot-render docs/screenshot.png " + " ".join(DEFAULT_RUN),
+    ])
+
+
 def main():
     render = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory(prefix="slingshot-render-") as folder:
@@ -211,6 +225,7 @@ def main():
         check_table(c)
         check_refusals(c)
         check_progress(c)
+        check_readme_pictures(c)
     print("%d passed, %d failed" % (c.passed, c.failed))
     return 1 if c.failed else 0
 
