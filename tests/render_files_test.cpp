@@ -244,7 +244,9 @@ DecodedGif decode(const std::vector<unsigned char>& bytes) {
 }
 
 Pixels blank_picture() { return Pixels(static_cast<std::size_t>(screen_width) * screen_height, 0); }
-void set(Pixels& p, int x, int y, int c) { p[static_cast<std::size_t>(y * screen_width + x)] = static_cast<std::uint8_t>(c); }
+void set(Pixels& p, int x, int y, int c) {
+    p[static_cast<std::size_t>(y * screen_width + x)] = static_cast<std::uint8_t>(c);
+}
 
 TEST(GifAnimation, PicturesBuildUpOverThePaletteEachAsTheRectangleThatChanged) {
     // A picture with content, one that adds two points, one that paints the

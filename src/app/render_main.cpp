@@ -181,7 +181,9 @@ Pixels picture(const Screen& screen, bool cursor) {
     if (!cursor) return screen.pixels();
     Pixels shown(screen.pixels().size());
     for (int y = 0; y < screen_height; ++y) {
-        for (int x = 0; x < screen_width; ++x) shown[static_cast<std::size_t>(y * screen_width + x)] = screen.shown_pixel(x, y);
+        for (int x = 0; x < screen_width; ++x) {
+            shown[static_cast<std::size_t>(y * screen_width + x)] = screen.shown_pixel(x, y);
+        }
     }
     return shown;
 }
@@ -280,7 +282,7 @@ int main(int argc, char** argv) {
     bool cursor = false;
     bool match = false;
     std::size_t i = 0;
-    for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-' && args[i][1] == '-'; ++i) {
+    for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; ++i) {
         if (args[i] == "--cursor") {
             cursor = true;
         } else if (args[i] == "--match") {

@@ -79,7 +79,8 @@ def main():
             problems.append("nothing on stderr expected, got %r" % err)
         if status != 0 and out:
             problems.append("nothing on stdout expected, got %r" % out)
-        print(("ok      " if not problems else "FAILED  ") + what + ("" if not problems else ": " + "; ".join(problems)))
+        print(("ok      " if not problems else "FAILED  ") + what +
+              ("" if not problems else ": " + "; ".join(problems)))
         failures += bool(problems)
     print("%d passed, %d failed" % (len(CASES) - failures, failures))
     return 1 if failures else 0

@@ -44,7 +44,8 @@ class Checks:
 
     def check(self, what, problems):
         problems = [p for p in problems if p]
-        print(("ok      " if not problems else "FAILED  ") + what + ("" if not problems else ": " + "; ".join(problems)))
+        print(("ok      " if not problems else "FAILED  ") + what +
+              ("" if not problems else ": " + "; ".join(problems)))
         if problems:
             self.failed += 1
         else:
@@ -206,9 +207,10 @@ def check_readme_pictures(c):
     with open(gif, "rb") as new, open(os.path.join(docs, "slingshot.gif"), "rb") as old:
         same_gif = new.read() == old.read()
     same_png = rgb(Image.open(png)) == rgb(Image.open(os.path.join(docs, "screenshot.png")))
+    remake = "out of date, made again by: slingshot-render %s " + " ".join(DEFAULT_RUN)
     c.check("docs/slingshot.gif and docs/screenshot.png show the default run as drawn now", [
-        not same_gif and "docs/slingshot.gif is out of date: slingshot-render docs/slingshot.gif " + " ".join(DEFAULT_RUN),
-        not same_png and "docs/screenshot.png is out of date: slingshot-render docs/screenshot.png " + " ".join(DEFAULT_RUN),
+        not same_gif and remake % "docs/slingshot.gif",
+        not same_png and remake % "docs/screenshot.png",
     ])
 
 
