@@ -1,6 +1,7 @@
-#include <cstring>
 #include <iostream>
+#include <string>
 
+#include "app/command_line.hpp"
 #include "app/main_cycle.hpp"
 #include "platform/console.hpp"
 #include "platform/sdl_host.hpp"
@@ -11,29 +12,38 @@
 
 namespace {
 
-constexpr const char* usage =
-    "Usage: slingshot [--help | --version]\n"
+constexpr const char* usage_line = "Usage: slingshot [-h | --help | -V | --version]\n";
+
+constexpr const char* help =
     "Shows the gravitational sling-shot effect with three bodies.\n"
     "\n"
     "Answer the four questions (Enter takes the first choice), then press any\n"
     "key to start. During a run S pauses and steps one frame at a time, any\n"
     "other key resumes; ESC ends the program. F11 or Alt+Enter toggles full\n"
-    "screen.\n";
+    "screen.\n"
+    "\n"
+    "  -h, --help     print this help and exit\n"
+    "  -V, --version  print the version and exit\n";
+
+int usage_error(const std::string& why) {
+    std::cerr << "slingshot: " << why << "\n" << usage_line << "Try 'slingshot --help' for more.\n";
+    return 2;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::cout << usage;
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::cout << "slingshot " << SLINGSHOT_VERSION << "\n";
-        return 0;
-    }
     if (argc > 1) {
-        std::cerr << "slingshot: unknown argument '" << argv[1] << "'\n" << "Usage: slingshot [--help | --version]\n";
-        return 2;
+        const std::string first = argv[1];
+        const bool asks_help = first == "--help" || first == "-h";
+        const bool asks_version = first == "--version" || first == "-V";
+        if (!asks_help && !asks_version) {
+            return usage_error((first.size() > 1 && first[0] == '-' ? "unknown option '" : "unexpected argument '") +
+                               first + "'");
+        }
+        if (argc > 2) return usage_error("unexpected argument '" + std::string(argv[2]) + "' after '" + first + "'");
+        return slingshot::print_to_stdout(
+            "slingshot", asks_help ? std::string(usage_line) + help : "slingshot " SLINGSHOT_VERSION "\n");
     }
     try {
         slingshot::SdlHost host;

@@ -2,10 +2,10 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "platform/output_file.hpp"
 
 namespace slingshot {
 
@@ -23,26 +23,34 @@ std::vector<unsigned char> screen_rgb(const Screen& screen, bool show_cursor) {
     return rgb;
 }
 
-bool write_png(const Screen& screen, const std::string& path, bool show_cursor, std::string* error) {
-    const auto fail = [&](const std::string& why) {
-        if (error) *error = why;
-        return false;
-    };
+bool encode_png(const Screen& screen, bool show_cursor, std::vector<unsigned char>& bytes, std::string* error) {
     const std::vector<unsigned char> rgb = screen_rgb(screen, show_cursor);
-
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return fail(path + ": " + std::strerror(errno));
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = screen_width;
     image.height = screen_height;
     image.format = PNG_FORMAT_RGB;
-    const bool ok = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr) != 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!ok) return fail(path + ": " + image.message);
-    if (!closed) return fail(path + ": " + std::strerror(errno));
-    return true;
+    // The first call measures, the second writes.
+    png_alloc_size_t size = 0;
+    bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) != 0;
+    if (ok) {
+        bytes.resize(size);
+        ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), 0, nullptr) != 0;
+        bytes.resize(size);
+    }
+    if (!ok && error) *error = image.message;
+    png_image_free(&image);
+    return ok;
+}
+
+bool write_png(const Screen& screen, const std::string& path, bool show_cursor, std::string* error) {
+    std::vector<unsigned char> bytes;
+    if (!encode_png(screen, show_cursor, bytes, error)) {
+        if (error) *error = path + ": " + *error;
+        return false;
+    }
+    return replace_file(path, bytes, error);
 }
 
 } // namespace slingshot

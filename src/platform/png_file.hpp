@@ -7,9 +7,13 @@
 
 namespace slingshot {
 
-// Writes the screen as an RGB PNG in the standard palette. With
-// show_cursor, the text cursor is drawn as the window draws it. Returns
-// false, with the reason in *error, when the file cannot be written.
+// The screen as the bytes of an RGB PNG in the standard palette. With
+// show_cursor, the text cursor is drawn as the window draws it.
+bool encode_png(const Screen& screen, bool show_cursor, std::vector<unsigned char>& bytes,
+                std::string* error = nullptr);
+
+// Writes that PNG as the file at path, whole or not at all. Returns false,
+// with the reason in *error, when the file cannot be written.
 bool write_png(const Screen& screen, const std::string& path, bool show_cursor, std::string* error = nullptr);
 
 } // namespace slingshot

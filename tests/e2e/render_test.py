@@ -1,0 +1,236 @@
+#!/usr/bin/python3
+"""What slingshot-render writes, read back by tools that are not ours:
+Pillow for the GIF and the PNG, Python's csv module for the figures.
+
+usage: render_test.py SLINGSHOT-RENDER
+
+Needs Debian's python3-pil (exit 77, skipped, without it)."""
+
+import csv
+import os
+import pty
+import subprocess
+import sys
+import tempfile
+
+try:
+    from PIL import Image, ImageSequence
+except ImportError:
+    print("skipped: Pillow (python3-pil) is not installed")
+    sys.exit(77)
+
+DEFAULT_RUN = ["Return", "Return", "Return", "Return", "space"]
+ALL_N_RUN = ["n", "Return", "n", "Return", "n", "Return", "n", "Return", "space"]
+
+# The standard sixteen-colour palette, as a GIF of the screen must carry it.
+PALETTE = [(0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
+           (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0x55, 0x00), (0xAA, 0xAA, 0xAA),
+           (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
+           (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF)]
+
+
+class Checks:
+    def __init__(self, render, folder):
+        self.render = render
+        self.folder = folder
+        self.passed = self.failed = 0
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def run(self, *args):
+        return subprocess.run([self.render, *args], stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=120)
+
+    def check(self, what, problems):
+        problems = [p for p in problems if p]
+        print(("ok      " if not problems else "FAILED  ") + what +
+              ("" if not problems else ": " + "; ".join(problems)))
+        if problems:
+            self.failed += 1
+        else:
+            self.passed += 1
+
+    def written(self, name, keys):
+        """Writes name with keys; returns the path, or raises with the reason."""
+        r = self.run(self.path(name), *keys)
+        if r.returncode != 0:
+            raise RuntimeError("slingshot-render %s exited %d: %s" % (name, r.returncode, r.stderr.strip()))
+        return self.path(name)
+
+
+def rgb(image):
+    return image.convert("RGB").tobytes()
+
+
+def gif_frames(path, keep=()):
+    """(the count of pictures, {n: picture n as RGB bytes} for n in keep and
+    the last, their durations in ms, the colour table, the loop count)."""
+    im = Image.open(path)
+    palette = im.getpalette()
+    table = [tuple(palette[i:i + 3]) for i in range(0, len(palette), 3)]
+    pictures, durations = {}, []
+    for n, frame in enumerate(ImageSequence.Iterator(im), start=1):
+        if n in keep or n == im.n_frames:
+            pictures[n] = rgb(frame)
+        durations.append(frame.info.get("duration"))
+    return len(durations), pictures, durations, table, im.info.get("loop")
+
+
+def check_animation(c, name, keys):
+    gif = c.written(name + ".gif", keys)
+    png = c.written(name + ".png", keys)
+    frames = (1, 258, 625)
+    count, pictures, durations, table, loop = gif_frames(gif, frames)
+    problems = []
+    if count != 626:
+        problems.append("%d pictures, want the 625 frames and the report" % count)
+    if set(durations[:-1]) != {20}:
+        problems.append("frames shown for %s ms, want 20" % sorted(set(durations[:-1])))
+    if durations[-1] < 2000:
+        problems.append("the report is shown for %s ms only" % durations[-1])
+    if table[:16] != PALETTE or len(table) != 16:
+        problems.append("the colour table is %r, not the palette" % table)
+    if loop != 0:
+        problems.append("does not loop for ever (loop %r)" % loop)
+    if pictures[count] != rgb(Image.open(png)):
+        problems.append("the last picture differs from %s" % os.path.basename(png))
+    # Frame N of the animation is the screen where ESC after frame N leaves it.
+    for frame in frames:
+        at = c.written("%s-%d.png" % (name, frame), keys + ["@%d:Escape" % frame])
+        if pictures.get(frame) != rgb(Image.open(at)):
+            problems.append("picture %d differs from the screen after frame %d" % (frame, frame))
+    c.check("%s: 625 frames and the report, the palette, the last picture the PNG" % name, problems)
+
+
+def check_stopped_run(c):
+    keys = DEFAULT_RUN + ["@300:Escape"]
+    count, pictures, durations, _, _ = gif_frames(c.written("stopped.gif", keys))
+    png = c.written("stopped.png", keys)
+    c.check("a run ended by ESC after frame 300: 300 pictures, the last held", [
+        count != 300 and "%d pictures" % count,
+        durations[-1] < 2000 and "the last is shown for %s ms" % durations[-1],
+        pictures[count] != rgb(Image.open(png)) and "the last picture differs from the PNG",
+    ])
+
+
+def check_table(c):
+    with open(c.written("default.csv", DEFAULT_RUN), newline="") as f:
+        rows = list(csv.reader(f))
+    header, body = rows[0], rows[1:]
+    want = ["frame", "time", "x2", "y2", "x3", "y3", "speed2", "speed3", "d23", "d13", "radial3", "escape3",
+            "escape_fraction"]
+    problems = []
+    if header != want:
+        problems.append("header %r" % header)
+    if len(body) != 625:
+        problems.append("%d rows" % len(body))
+    if body and body[0][0] != "1" or body and body[-1][0] != "625":
+        problems.append("rows from frame %s to %s" % (body[0][0], body[-1][0]))
+    if any(len(row) != 13 for row in body):
+        problems.append("a row without 13 fields")
+    if len(body) == 625 and header == want:
+        last = dict(zip(header, map(float, body[-1])))
+        closest = min(body, key=lambda row: float(row[8]))
+        # The report's figures: v3 end and v3 escape; the closest approach.
+        if "%.2f %.2f" % (last["speed3"], last["escape3"]) != "44.90 38.59":
+            problems.append("the last row has speed3 %r and escape3 %r" % (last["speed3"], last["escape3"]))
+        if closest[0] != "258" or "%.3f" % float(closest[8]) != "0.348":
+            problems.append("closest approach %s in frame %s" % (closest[8], closest[0]))
+    c.check("the default run's CSV: header, 625 rows, the report's figures in the last", problems)
+
+    with open(c.written("all-n.csv", ALL_N_RUN), newline="") as f:
+        last = dict(zip(want, map(float, list(csv.reader(f))[-1])))
+    c.check("the all-n run's CSV ends with the report's figures", [
+        "%.2f %.2f" % (last["speed3"], last["escape3"]) != "27.92 40.69" and "last row %r" % last])
+
+
+def check_refusals(c):
+    folder_before = sorted(os.listdir(c.folder))
+    os.mkdir(c.path("a folder.gif"))
+    cases = [
+        ("an unknown extension", [c.path("run.jpg")] + DEFAULT_RUN, 2, ".png, .gif or .csv"),
+        ("no extension", [c.path("run")] + DEFAULT_RUN, 2, ".png, .gif or .csv"),
+        ("a folder that is not there", [c.path("missing/run.gif")] + DEFAULT_RUN, 1, "No such file or directory"),
+        ("a folder in the file's place", [c.path("a folder.gif")] + DEFAULT_RUN, 1, "Is a directory"),
+        ("a CSV of keys that start no run", [c.path("none.csv"), "Return", "Escape"], 2, "no run"),
+        ("a GIF of keys that start no run", [c.path("none.gif"), "Escape"], 2, "no run"),
+        ("a key that is not one", [c.path("run.gif"), "Return", "F13"], 2, "'F13'"),
+    ]
+    for what, args, status, text in cases:
+        r = c.run(*args)
+        c.check(what, [
+            r.returncode != status and "exit status %d, want %d" % (r.returncode, status),
+            text not in r.stderr.splitlines()[0] if r.stderr else "nothing on stderr",
+            r.stdout and "stdout %r" % r.stdout,
+        ])
+    left = sorted(set(os.listdir(c.folder)) - set(folder_before) - {"a folder.gif"})
+    c.check("nothing written or left behind by the refusals", [
+        left and "left %r" % left, os.listdir(c.path("a folder.gif")) and "wrote into the folder"])
+
+
+def check_progress(c):
+    quiet = c.run(c.path("quiet.gif"), *DEFAULT_RUN)
+    c.check("no progress where stderr is not a terminal", [
+        quiet.returncode != 0 and "exit status %d" % quiet.returncode, quiet.stderr and "stderr %r" % quiet.stderr])
+
+    # Standard error on a terminal of its own.
+    leader, follower = pty.openpty()
+    p = subprocess.Popen([c.render, c.path("shown.gif"), *DEFAULT_RUN], stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=follower)
+    os.close(follower)
+    seen = b""
+    while True:
+        try:
+            chunk = os.read(leader, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        seen += chunk
+    os.close(leader)
+    status = p.wait(timeout=120)
+    text = seen.decode(errors="replace")
+    c.check("progress on one line where stderr is a terminal", [
+        status != 0 and "exit status %d" % status,
+        "frame 625 of 625" not in text and "no 'frame 625 of 625' in %r" % text[-200:],
+        "\n" in text and "more than one line: %r" % text[:200],
+        not text.endswith("\r") and "the line is not cleared at the end: %r" % text[-80:],
+    ])
+
+
+def check_readme_pictures(c):
+    """The README shows what the program draws today."""
+    docs = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs")
+    gif = c.written("readme.gif", DEFAULT_RUN)
+    png = c.written("readme.png", DEFAULT_RUN)
+    with open(gif, "rb") as new, open(os.path.join(docs, "slingshot.gif"), "rb") as old:
+        same_gif = new.read() == old.read()
+    same_png = rgb(Image.open(png)) == rgb(Image.open(os.path.join(docs, "screenshot.png")))
+    remake = "out of date, made again by: slingshot-render %s " + " ".join(DEFAULT_RUN)
+    c.check("docs/slingshot.gif and docs/screenshot.png show the default run as drawn now", [
+        not same_gif and remake % "docs/slingshot.gif",
+        not same_png and remake % "docs/screenshot.png",
+    ])
+
+
+def main():
+    render = os.path.abspath(sys.argv[1])
+    with tempfile.TemporaryDirectory(prefix="slingshot-render-") as folder:
+        c = Checks(render, folder)
+        for name, keys in (("default", DEFAULT_RUN), ("all-n", ALL_N_RUN)):
+            try:
+                check_animation(c, name, keys)
+            except RuntimeError as e:
+                c.check(name + " animation", [str(e)])
+        check_stopped_run(c)
+        check_table(c)
+        check_refusals(c)
+        check_progress(c)
+        check_readme_pictures(c)
+    print("%d passed, %d failed" % (c.passed, c.failed))
+    return 1 if c.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,352 @@
+// The files slingshot-render writes: the run's figures as CSV, the
+// animated GIF and the whole-or-nothing file writer beneath them.
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/run_table.hpp"
+#include "physics/model.hpp"
+#include "platform/gif_file.hpp"
+#include "platform/output_file.hpp"
+
+namespace slingshot {
+namespace {
+
+// ---- the CSV ----------------------------------------------------------------
+
+struct TableRow {
+    std::vector<double> values; // in the header's order, frame first
+    double operator[](const std::string& column) const {
+        std::stringstream header(run_table_header);
+        std::string name;
+        for (std::size_t i = 0; std::getline(header, name, ','); ++i) {
+            if (name == column) return values.at(i);
+        }
+        ADD_FAILURE() << "no column " << column;
+        return NAN;
+    }
+};
+
+struct Table {
+    std::string header;
+    std::vector<TableRow> rows;
+};
+
+// Reads the CSV back as a spreadsheet would: lines, commas, decimal numbers.
+Table read_table(const std::string& csv) {
+    Table t;
+    std::stringstream lines(csv);
+    std::getline(lines, t.header);
+    for (std::string line; std::getline(lines, line);) {
+        TableRow row;
+        std::stringstream fields(line);
+        for (std::string field; std::getline(fields, field, ',');) {
+            char* end = nullptr;
+            row.values.push_back(std::strtod(field.c_str(), &end));
+            EXPECT_EQ(*end, '\0') << "not a number: " << field;
+        }
+        t.rows.push_back(row);
+    }
+    return t;
+}
+
+TEST(RunTable, HeaderAndOneRowOfThirteenNumbersPerFrame) {
+    const std::string csv = run_table_csv(ScenarioChoice{});
+    const Table t = read_table(csv);
+    EXPECT_EQ(t.header, "frame,time,x2,y2,x3,y3,speed2,speed3,d23,d13,radial3,escape3,escape_fraction");
+    ASSERT_EQ(t.rows.size(), 625u);
+    for (std::size_t i = 0; i < t.rows.size(); ++i) {
+        ASSERT_EQ(t.rows[i].values.size(), 13u) << "row " << i + 1;
+        EXPECT_EQ(t.rows[i]["frame"], static_cast<double>(i + 1));
+    }
+    EXPECT_EQ(csv.back(), '\n');
+    EXPECT_EQ(csv.find('\r'), std::string::npos);
+    EXPECT_EQ(read_table(run_table_csv(ScenarioChoice{}, 300)).rows.size(), 300u);
+}
+
+// The figures the model is known by, read back from the default run's rows.
+TEST(RunTable, DefaultRunRowsGiveTheModelsFigures) {
+    const Table t = read_table(run_table_csv(ScenarioChoice{}));
+    ASSERT_EQ(t.rows.size(), 625u);
+    const TableRow& first = t.rows.front();
+    EXPECT_NEAR(first["x2"], 184.074322, 5e-7);
+    EXPECT_NEAR(first["y2"], 198.723718, 5e-7);
+    EXPECT_NEAR(first["x3"], 200.000000, 5e-7);
+    EXPECT_NEAR(first["y3"], 175.103242, 5e-7);
+    EXPECT_NEAR(first["d23"], 28.493395, 5e-7);
+    EXPECT_NEAR(first["speed3"], 51.604472, 5e-7);
+    EXPECT_NEAR(first["escape_fraction"], 1.000004, 5e-7);
+    EXPECT_EQ(first["time"], base_time_step);
+
+    // The closest approach: 0.348 in frame 258, the least distance of any row.
+    std::size_t closest = 0;
+    for (std::size_t i = 0; i < t.rows.size(); ++i) {
+        if (t.rows[i]["d23"] < t.rows[closest]["d23"]) closest = i;
+    }
+    EXPECT_EQ(t.rows[closest]["frame"], 258.0);
+    EXPECT_NEAR(t.rows[closest]["d23"], 0.348, 5e-4);
+
+    const TableRow& last = t.rows.back();
+    EXPECT_EQ(last["frame"], 625.0);
+    EXPECT_NEAR(last["time"], 1.25, 1e-7);
+    EXPECT_EQ(last["escape_fraction"], last["radial3"] / last["escape3"]);
+}
+
+// Every number reads back as the very double the model computed, and the
+// last row holds the report's figures, for each of the eight runs.
+TEST(RunTable, RowsAreTheModelsDoublesAndTheLastRowTheReport) {
+    struct Case {
+        ScenarioChoice choice;
+        double v3_end, v3_escape; // the report's two decimals
+    };
+    const Case cases[] = {
+        {{false, false, false}, 44.90, 38.59}, {{false, false, true}, 44.76, 38.61},
+        {{false, true, false}, 60.41, 37.75},  {{false, true, true}, 58.28, 37.98},
+        {{true, false, false}, 34.65, 39.68},  {{true, false, true}, 34.55, 39.69},
+        {{true, true, false}, 28.49, 40.64},   {{true, true, true}, 27.92, 40.69},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "speed_down " << c.choice.speed_down << ", large_scale "
+                                        << c.choice.large_scale << ", heavy_m3 " << c.choice.heavy_m3);
+        const Table t = read_table(run_table_csv(c.choice));
+        ASSERT_EQ(t.rows.size(), 625u);
+        auto [scenario, state] = make_scenario(c.choice);
+        for (int frame = 1; frame <= frames_per_run; ++frame) {
+            const FrameObservables o = advance_frame(scenario, state, frame);
+            if (frame != 1 && frame != 258 && frame != 625) continue;
+            const TableRow& row = t.rows[static_cast<std::size_t>(frame - 1)];
+            const double want[] = {static_cast<double>(frame), frame * base_time_step, state.x2, state.y2,
+                                   state.x3, state.y3, o.speed2, o.speed3, o.d23, o.d13, o.radial3, o.escape3,
+                                   o.radial3 / o.escape3};
+            for (std::size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(row.values[i], want[i]) << "column " << i;
+        }
+        const RunFigures report = run_figures(scenario, state);
+        const TableRow& last = t.rows.back();
+        EXPECT_EQ(last["speed3"], report.v3_end);
+        EXPECT_EQ(last["escape3"], report.v3_escape);
+        EXPECT_NEAR(last["speed3"], c.v3_end, 0.005);
+        EXPECT_NEAR(last["escape3"], c.v3_escape, 0.005);
+        // Sped up, m3 leaves faster than the escape speed; slowed, it stays bound.
+        EXPECT_EQ(last["speed3"] > last["escape3"], !c.choice.speed_down);
+    }
+}
+
+// ---- the GIF ----------------------------------------------------------------
+
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string name = (std::filesystem::temp_directory_path() / "slingshot-files-XXXXXX").string();
+        if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = name;
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path_); }
+    const std::filesystem::path& path() const { return path_; }
+    std::vector<std::string> names() const {
+        std::vector<std::string> n;
+        for (const auto& e : std::filesystem::directory_iterator(path_)) n.push_back(e.path().filename().string());
+        std::sort(n.begin(), n.end());
+        return n;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string file_text(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct GifPicture {
+    PixelRect rect;
+    int delay_cs;
+    int transparent;
+    Pixels composed; // the whole screen once this picture is laid down
+};
+
+struct DecodedGif {
+    std::vector<Rgb> colors;
+    bool loops = false;
+    std::vector<GifPicture> pictures;
+};
+
+// Decodes with giflib's reader and lays each picture over the ones before,
+// as a viewer does.
+DecodedGif decode(const std::vector<unsigned char>& bytes) {
+    struct Reader {
+        const std::vector<unsigned char>* bytes;
+        std::size_t at = 0;
+    } reader{&bytes};
+    const auto read = [](GifFileType* gif, GifByteType* out, int n) {
+        auto* r = static_cast<Reader*>(gif->UserData);
+        const int got = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n), r->bytes->size() - r->at));
+        std::copy_n(r->bytes->data() + r->at, got, out);
+        r->at += static_cast<std::size_t>(got);
+        return got;
+    };
+    int error = 0;
+    GifFileType* gif = DGifOpen(&reader, read, &error);
+    DecodedGif d;
+    if (!gif) {
+        ADD_FAILURE() << "DGifOpen: " << GifErrorString(error);
+        return d;
+    }
+    if (DGifSlurp(gif) != GIF_OK) {
+        ADD_FAILURE() << "DGifSlurp: " << GifErrorString(gif->Error);
+        DGifCloseFile(gif, &error);
+        return d;
+    }
+    EXPECT_EQ(gif->SWidth, screen_width);
+    EXPECT_EQ(gif->SHeight, screen_height);
+    if (gif->SColorMap) {
+        for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
+            const GifColorType& c = gif->SColorMap->Colors[i];
+            d.colors.push_back({c.Red, c.Green, c.Blue});
+        }
+    }
+    // giflib files the blocks ahead of the first picture with that picture.
+    for (int e = 0; gif->ImageCount > 0 && e < gif->SavedImages[0].ExtensionBlockCount; ++e) {
+        const ExtensionBlock& b = gif->SavedImages[0].ExtensionBlocks[e];
+        if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
+            std::string(reinterpret_cast<const char*>(b.Bytes), 11) == "NETSCAPE2.0") {
+            d.loops = true;
+        }
+    }
+    Pixels screen(static_cast<std::size_t>(screen_width) * screen_height, 0);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        GraphicsControlBlock control{};
+        EXPECT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK) << "picture " << i << " has no control block";
+        EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);
+        EXPECT_EQ(image.ImageDesc.ColorMap, nullptr) << "picture " << i << " has a colour table of its own";
+        const GifImageDesc& at = image.ImageDesc;
+        for (int y = 0; y < at.Height; ++y) {
+            for (int x = 0; x < at.Width; ++x) {
+                const GifByteType c = image.RasterBits[y * at.Width + x];
+                if (c == control.TransparentColor) continue;
+                screen[static_cast<std::size_t>((at.Top + y) * screen_width + at.Left + x)] = c;
+            }
+        }
+        d.pictures.push_back({{at.Left, at.Top, at.Width, at.Height}, control.DelayTime, control.TransparentColor,
+                              screen});
+    }
+    DGifCloseFile(gif, &error);
+    return d;
+}
+
+Pixels blank_picture() { return Pixels(static_cast<std::size_t>(screen_width) * screen_height, 0); }
+void set(Pixels& p, int x, int y, int c) {
+    p[static_cast<std::size_t>(y * screen_width + x)] = static_cast<std::uint8_t>(c);
+}
+
+TEST(GifAnimation, PicturesBuildUpOverThePaletteEachAsTheRectangleThatChanged) {
+    // A picture with content, one that adds two points, one that paints the
+    // sixteen colours in a row (no colour is left to stand for "unchanged"),
+    // then one equal to it that only keeps it on show.
+    Pixels first = blank_picture();
+    for (int x = 0; x < screen_width; ++x) set(first, x, 100, 7);
+    Pixels second = first;
+    set(second, 10, 20, 0xF); // white: colour 15
+    set(second, 30, 40, 0);   // black where it was black is no change
+    set(second, 50, 100, 0);  // black over the grey line is
+    Pixels third = second;
+    for (int c = 0; c < 16; ++c) set(third, 200 + c, 100, c == 7 ? 15 : c); // over the grey line
+    set(third, 216, 300, 7);
+
+    GifAnimation gif;
+    gif.add(first, 2);
+    gif.add(second, 2);
+    gif.add(third, 2);
+    gif.add(third, 5);
+    gif.hold_last(300);
+    EXPECT_EQ(gif.pictures(), 3);
+    std::vector<unsigned char> bytes;
+    std::string error;
+    ASSERT_TRUE(gif.finish(bytes, &error)) << error;
+
+    const DecodedGif d = decode(bytes);
+    ASSERT_EQ(d.colors.size(), 16u);
+    for (std::size_t c = 0; c < 16; ++c) {
+        EXPECT_TRUE(d.colors[c].r == palette[c].r && d.colors[c].g == palette[c].g && d.colors[c].b == palette[c].b)
+            << "colour " << c;
+    }
+    EXPECT_TRUE(d.loops);
+    ASSERT_EQ(d.pictures.size(), 3u);
+
+    EXPECT_EQ(d.pictures[0].rect, (PixelRect{0, 0, screen_width, screen_height}));
+    EXPECT_EQ(d.pictures[0].composed, first);
+    EXPECT_EQ(d.pictures[0].delay_cs, 2);
+
+    EXPECT_EQ(d.pictures[1].rect, (PixelRect{10, 20, 41, 81}));
+    EXPECT_EQ(d.pictures[1].composed, second);
+    EXPECT_NE(d.pictures[1].transparent, 0);
+    EXPECT_NE(d.pictures[1].transparent, 15);
+    EXPECT_NE(d.pictures[1].transparent, NO_TRANSPARENT_COLOR);
+
+    EXPECT_EQ(d.pictures[2].rect, (PixelRect{200, 100, 17, 201}));
+    EXPECT_EQ(d.pictures[2].composed, third);
+    EXPECT_EQ(d.pictures[2].transparent, NO_TRANSPARENT_COLOR);
+    EXPECT_EQ(d.pictures[2].delay_cs, 300);
+}
+
+TEST(GifAnimation, NoPictureIsAnErrorNotAnEmptyFile) {
+    GifAnimation gif;
+    std::vector<unsigned char> bytes;
+    std::string error;
+    EXPECT_FALSE(gif.finish(bytes, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(bytes.empty());
+}
+
+// ---- writing a file whole or not at all ---------------------------------------
+
+std::span<const unsigned char> bytes_of(const std::string& s) {
+    return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
+}
+
+TEST(ReplaceFile, WritesANewFileAndReplacesAnOldOneWithNothingElseLeft) {
+    ScratchFolder folder;
+    const std::string path = (folder.path() / "run.csv").string();
+    std::string error;
+    ASSERT_TRUE(replace_file(path, bytes_of("first\n"), &error)) << error;
+    EXPECT_EQ(file_text(path), "first\n");
+    ASSERT_TRUE(replace_file(path, bytes_of("second\n"), &error)) << error;
+    EXPECT_EQ(file_text(path), "second\n");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"run.csv"});
+}
+
+TEST(ReplaceFile, APlaceThatCannotBeWrittenLeavesNothingBehind) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.path() / "a folder.gif");
+    struct Case {
+        std::string name;
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a folder that is not there", (folder.path() / "missing" / "run.gif").string(), "No such file or directory"},
+        {"a folder where the file should go", (folder.path() / "a folder.gif").string(), "Is a directory"},
+        {"a name ending in a slash", folder.path().string() + "/", "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(replace_file(c.path, bytes_of("GIF89a"), &error));
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"a folder.gif"});
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "a folder.gif"));
+    }
+}
+
+} // namespace
+} // namespace slingshot
