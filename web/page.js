@@ -165,8 +165,16 @@ var slingshotPage = (function () {
     });
     window.addEventListener('resize', fit);
     document.addEventListener('fullscreenchange', fit);
+    watchPixelRatio();
     fit();
     canvas.focus();
+  }
+
+  // Moved to a screen of another pixel density, the page gets no resize.
+  function watchPixelRatio() {
+    if (!window.matchMedia) return;
+    window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)')
+      .addEventListener('change', function () { fit(); watchPixelRatio(); }, { once: true });
   }
 
   // An event of the page's own loop, after the next paint.
@@ -224,6 +232,12 @@ var slingshotPage = (function () {
         whenPainted(function () { resume(wake); });
       });
     },
+    failed: function () {
+      setUp();
+      restartWaiter = null;
+      endedLine.textContent = 'The program has stopped after an internal error. Reload the page to start it again.';
+      endedLine.hidden = false;
+    },
     waitForRestart: function (wake) {
       sleeping();
       setUp();
@@ -237,4 +251,7 @@ var slingshotPage = (function () {
 
 if (typeof Module !== 'undefined') {
   Module['onRuntimeInitialized'] = function () { slingshotPage.started(); };
+  // A fault in the program (it has none known) would otherwise leave a
+  // page that silently takes no keys.
+  Module['onAbort'] = function () { slingshotPage.failed(); };
 }
