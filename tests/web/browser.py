@@ -215,6 +215,13 @@ def wait_for(what, condition, timeout):
         time.sleep(0.05)
 
 
+def wait_for_value(what, get, timeout):
+    """Polls get until it gives something other than None; returns that."""
+    found = []
+    wait_for(what, lambda: found.append(get()) or found[-1] is not None, timeout)
+    return found[-1]
+
+
 def png_bytes(rgb):
     out = io.BytesIO()
     Image.frombytes("RGB", (WIDTH, HEIGHT), rgb).save(out, "PNG")

@@ -19,6 +19,7 @@ import sys
 import threading
 import time
 import traceback
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
@@ -103,9 +104,27 @@ def finished_default_run(t):
 
 
 def all_answers_n(t):
+    p = t.page
+    # Counts the page's paints: a task queued in an animation frame's
+    # callback runs once that frame has been painted. Each wait for the
+    # display notes the count as it begins, just after a frame's picture.
+    p.js("""
+        window.paints = 0;
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => ++paints;
+        (function count() { channel.port2.postMessage(0); requestAnimationFrame(count); })();
+        window.refreshWaits = [];
+        const wait = slingshotPage.waitForRefresh;
+        slingshotPage.waitForRefresh = function (wake) { refreshWaits.push(paints); wait(wake); };""")
     keys = ["n", "Return"] * 4 + ["space"]
-    t.page.keys(*keys)
+    p.keys(*keys)
     t.screen(keys, timeout=60, what="the report of speed down, large scale, fast, m3 mass 20")
+    # A fast run is shown frame by frame: between two frames' pictures the
+    # page has been painted at least once.
+    frames = p.js("return refreshWaits")
+    expect(len(frames) == 625, "%d waits for the display, not one a frame" % len(frames))
+    unseen = [i + 1 for i in range(len(frames) - 1) if frames[i + 1] <= frames[i]]
+    expect(not unseen, "frames %s were never painted (the next came first)" % unseen[:10])
 
 
 def single_step_in_slow_run(t):
@@ -261,6 +280,17 @@ def page_scales_by_whole_numbers(t):
     t.screen([], timeout=0, what="the picture is the same after resizing")
 
 
+def internal_fault_says_so(t):
+    t.screen([], what="the first question")
+    # As if the WebAssembly had trapped: emscripten's abort, outside any call.
+    t.page.js("setTimeout(() => abort('a fault made by the test'), 0)")
+    line = browser.wait_for_value("a line about the fault", t.page.ended_line, 5)
+    expect("error" in line and "Reload" in line, "the line says: " + line)
+    t.page.keys("Return")
+    time.sleep(0.3)
+    expect(t.page.ended_line() == line, "Enter after the fault changed the line to %r" % t.page.ended_line())
+
+
 class Server:
     """The page's folder on a local web server of its own."""
 
@@ -292,7 +322,7 @@ def from_a_web_server(t):
 CASES = [
     ("the page: title, canvas, focus, nothing fetched, the first question", the_page),
     ("four Enters and a key: the finished default run", finished_default_run),
-    ("n to all four: the report of that scenario", all_answers_n),
+    ("n to all four: a fast run shown frame by frame, its report", all_answers_n),
     ("S during a slow run: pause, step, resume", single_step_in_slow_run),
     ("a held S steps one frame; separate presses one each", held_s_steps_one_frame),
     ("a hidden tab's throttled timers slow a slow run, never speed it", hidden_tab_slows_a_slow_run),
@@ -303,17 +333,18 @@ CASES = [
     ("Alt+Enter toggles full screen; it and Alt+letter never reach an answer", page_keys_never_reach_the_program),
     ("the canvas is scaled by whole numbers and re-fitted on resize", page_scales_by_whole_numbers),
     ("served over HTTP: the same page", from_a_web_server, "http"),
+    ("an internal fault shows a line instead of a page that takes no keys", internal_fault_says_so, "file", True),
 ]
 
 
-def run_case(page_path, renders, server, failed_dir, name, body, how="file"):
+def run_case(page_path, renders, server, failed_dir, name, body, how="file", faults_expected=False):
     page = None
     try:
         url = server.url(os.path.basename(page_path)) if how == "http" else "file://" + page_path
         page = browser.Page(url)
         body(Case(page, renders, failed_dir, name))
         errors = [m for m in page.browser_log() if "SEVERE" in m or "rror" in m]
-        expect(not errors, "the page reported: " + "; ".join(errors))
+        expect(faults_expected or not errors, "the page reported: " + "; ".join(errors))
         return name, None
     except Exception as e:  # noqa: BLE001 - every failure is reported by case
         detail = str(e) if isinstance(e, Failure) else traceback.format_exc()
@@ -323,17 +354,31 @@ def run_case(page_path, renders, server, failed_dir, name, body, how="file"):
             page.stop()
 
 
+# A canvas shown at the same size that changes one pixel at the clock's
+# tick: what the browser itself spends on showing any such change.
+def ticking_canvas(css_width, css_height):
+    return "data:text/html," + urllib.parse.quote(
+        "<body style='margin:0;background:black;display:flex;height:100vh;align-items:center;"
+        "justify-content:center'><canvas width=640 height=480 style='width:%s;height:%s'></canvas><script>"
+        "const c=document.querySelector('canvas').getContext('2d');let x=0;c.fillStyle='white';"
+        "setInterval(()=>c.fillRect(x++%%640,100,1,1),55)</script>" % (css_width, css_height))
+
+
+def browser_cpu(url, seconds=5):
+    page = browser.Page(url)
+    try:
+        time.sleep(1.5)
+        c0, t0 = page.cpu_seconds(), time.monotonic()
+        time.sleep(seconds)
+        return (page.cpu_seconds() - c0) / (time.monotonic() - t0)
+    finally:
+        page.stop()
+
+
 def measure(page_path, renders):
     """The figures the page is judged by."""
     size = os.path.getsize(page_path)
-    blank = browser.Page("about:blank")
-    try:
-        time.sleep(2)
-        c0, t0 = blank.cpu_seconds(), time.monotonic()
-        time.sleep(5)
-        blank_cpu = (blank.cpu_seconds() - c0) / (time.monotonic() - t0)
-    finally:
-        blank.stop()
+    blank_cpu = browser_cpu("about:blank")
 
     page = browser.Page("file://" + page_path)
     try:
@@ -354,8 +399,11 @@ def measure(page_path, renders):
         before = page.stats()
         started = time.monotonic()
         page.keys("space")
-        t.screen(FAST_DEFAULT + ["space"], timeout=60, what="the fast run's report")
+        # The start key, then one wake a frame for the display; reading the
+        # canvas meanwhile would hold up the page's frames.
+        browser.wait_for("the fast run's 625 frames", lambda: page.stats()["wakes"] >= before["wakes"] + 626, 60)
         fast_seconds = time.monotonic() - started
+        t.screen(FAST_DEFAULT + ["space"], timeout=5, what="the fast run's report")
         after = page.stats()
         per_frame_ms = (after["busyMs"] - before["busyMs"]) / 625
 
@@ -364,14 +412,17 @@ def measure(page_path, renders):
         c0, t0 = page.cpu_seconds(), time.monotonic()
         time.sleep(5)
         slow_cpu = (page.cpu_seconds() - c0) / (time.monotonic() - t0)
+        shown = page.js("const c = document.getElementById('screen'); return [c.style.width, c.style.height]")
     finally:
         page.stop()
+    ticking_cpu = browser_cpu(ticking_canvas(*shown))
     print("measured: page %d bytes; first question on the canvas %.0f ms after navigation began "
           "(%.2f s after asking chromedriver to open it); a fast run of 625 frames took %.1f s, the page's "
-          "code %.3f ms a frame; browser processes' CPU with a blank page %.1f%% of a core, at the start "
-          "wait %.1f%% (%d wakes of the program in 5 s), during a slow run %.1f%%"
-          % (size, first_put, opened, fast_seconds, per_frame_ms, blank_cpu * 100, wait_cpu * 100,
-             idle_wakes, slow_cpu * 100))
+          "code %.3f ms a frame; browser processes' CPU at the start wait %.1f%% of a core (%d wakes of the "
+          "program in 5 s; a blank page: %.1f%%), during a slow run %.1f%% (a canvas changing one pixel a "
+          "tick, shown as large: %.1f%%)"
+          % (size, first_put, opened, fast_seconds, per_frame_ms, wait_cpu * 100, idle_wakes, blank_cpu * 100,
+             slow_cpu * 100, ticking_cpu * 100))
 
 
 def main():
