@@ -1,0 +1,82 @@
+// Prints, for each of the eight scenarios, what must not depend on where the
+// program runs: the final state and the report's figures to the last bit, a
+// digest of every frame's figures, and a digest of the screen the run draws.
+// Built natively and as WebAssembly, the two outputs must be the same.
+//
+// m3's outward speed (radial3) is left out of the frame digest: it goes
+// through cos and atan, whose last bit differs between C libraries (glibc's
+// and emscripten's musl give different last bits in a few frames). It only
+// sets the fraction graph, whose points are in the screen digest.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "app/main_cycle.hpp"
+#include "platform/headless_host.hpp"
+
+namespace {
+
+using namespace slingshot;
+
+// FNV-1a.
+class Digest {
+public:
+    void add_bytes(const void* data, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) hash_ = (hash_ ^ p[i]) * 0x100000001b3u;
+    }
+    void add(double v) {
+        unsigned char bytes[sizeof v];
+        std::memcpy(bytes, &v, sizeof v);
+        add_bytes(bytes, sizeof bytes);
+    }
+    unsigned long long value() const { return hash_; }
+
+private:
+    std::uint64_t hash_ = 0xcbf29ce484222325u;
+};
+
+RunOptions options_of(int n) {
+    RunOptions o;
+    o.speed_down = (n & 4) != 0;
+    o.large_scale = (n & 2) != 0;
+    o.heavy_m3 = (n & 1) != 0;
+    o.slow_update = false;
+    return o;
+}
+
+} // namespace
+
+int main() {
+    for (int n = 0; n < 8; ++n) {
+        const RunOptions options = options_of(n);
+        auto [scenario, state] = make_scenario(options);
+        Digest frames;
+        for (int f = 1; f <= frames_per_run; ++f) {
+            const FrameObservables o = advance_frame(scenario, state, f);
+            for (double v : {o.speed2, o.speed3, o.d23, o.d13, o.escape3}) frames.add(v);
+        }
+        const RunFigures r = run_figures(scenario, state);
+
+        // The same run as the program draws it.
+        HeadlessHost host;
+        Console console(host);
+        FrameControl control;
+        CycleProgress progress;
+        const RunFigures drawn = run(console, control, options, progress);
+        Digest screen;
+        screen.add_bytes(console.screen().pixels().data(), console.screen().pixels().size());
+
+        std::printf("speed_down=%d large_scale=%d heavy_m3=%d\n", options.speed_down, options.large_scale,
+                    options.heavy_m3);
+        std::printf("  m2 %a %a %a %a\n", state.x2, state.y2, state.vx2, state.vy2);
+        std::printf("  m3 %a %a %a %a\n", state.x3, state.y3, state.vx3, state.vy3);
+        std::printf("  report %a %a %a %a\n", r.v3_start, r.v3_end, r.v3_escape, r.start_angle);
+        std::printf("  frames %016llx\n", frames.value());
+        std::printf("  screen %016llx%s\n", screen.value(),
+                    std::memcmp(&drawn, &r, sizeof r) == 0 ? "" : " (the drawn run's figures differ)");
+    }
+    return 0;
+}

@@ -1,0 +1,462 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the web page in headless Chromium, driven by real key
+events on its canvas. Every screen read from the canvas is compared, pixel
+for pixel, with the screen the headless program draws for the same keys.
+
+usage: page_test.py PAGE.html SLINGSHOT_RENDER [FAILED_SCREENS_DIR]
+       page_test.py PAGE.html SLINGSHOT_RENDER --measure
+Run it with /usr/bin/python3 (Debian's selenium and PIL). Exits 77 (skipped)
+when Chromium or chromedriver is missing. With --measure it runs no case and
+prints the page's size, the time to the first question, the page's own time
+per frame of a fast run, and the browser's processor use while it waits and
+during a slow run."""
+
+import concurrent.futures
+import functools
+import http.server
+import os
+import sys
+import threading
+import time
+import traceback
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser  # noqa: E402
+
+FAST_DEFAULT = ["Return", "Return", "n", "Return", "Return"]  # speed up, small, fast, m3 mass 0
+SLOW_DEFAULT = ["Return", "Return", "Return", "Return"]
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+class Case:
+    """One page in its own browser, and the screens to compare it with."""
+
+    def __init__(self, page, renders, failed_dir, name):
+        self.page, self.renders, self.failed_dir, self.name = page, renders, failed_dir, name
+
+    def keep(self, rgb, suffix=""):
+        if self.failed_dir:
+            os.makedirs(self.failed_dir, exist_ok=True)
+            safe = "".join(c if c.isalnum() else "_" for c in self.name)[:60]
+            with open(os.path.join(self.failed_dir, safe + suffix + ".png"), "wb") as f:
+                f.write(browser.png_bytes(rgb))
+
+    def screen(self, keys, timeout=10.0, what=None):
+        """Waits until the canvas shows the screen the keys lead to."""
+        want = self.renders.rgb(keys)
+        deadline = time.monotonic() + timeout
+        while True:
+            got = self.page.canvas_rgb()
+            if got == want:
+                return
+            if time.monotonic() > deadline:
+                self.keep(got)
+                raise Failure("%s: the canvas differs from the screen in %d pixels"
+                              % (what or " ".join(keys), browser.differing_pixels(got, want)))
+            time.sleep(0.1)
+
+    def frame_of(self, keys, what):
+        """The frame N at which the canvas shows what keys with @?: give."""
+        got = self.page.canvas_rgb()
+        ok, out = self.renders.frame_matching(got, keys)
+        if not ok:
+            self.keep(got)
+        expect(ok, "%s: %s" % (what, out))
+        return int(out)
+
+    def ended(self, timeout=5.0, what="the ended line"):
+        took = browser.wait_for(what, lambda: self.page.ended_line() is not None, timeout)
+        line = self.page.ended_line()
+        expect("ended" in line and "Enter" in line and "click" in line, "the ended line says: " + line)
+        return took
+
+    def not_ended(self):
+        expect(self.page.ended_line() is None, "the ended line still shows")
+
+
+def the_page(t):
+    p = t.page
+    expect(p.driver.title == "Sling shot", "the title is %r" % p.driver.title)
+    t.screen([], what="the first question")
+    size = p.js("const c = document.getElementById('screen'); return [c.id, c.width, c.height]")
+    expect(size == ["screen", 640, 480], "the canvas is %r" % size)
+    expect(p.js("return document.activeElement.id") == "screen", "the canvas does not have the keyboard focus")
+    fetched = p.js("return performance.getEntriesByType('resource').map(e => e.name)")
+    expect(fetched == [], "the page fetched %r" % fetched)
+    style = p.js("const s = getComputedStyle(document.getElementById('screen'));"
+                 "return [s.imageRendering, getComputedStyle(document.body).backgroundColor]")
+    expect(style == ["pixelated", "rgb(0, 0, 0)"], "the canvas's rendering and the page's colour: %r" % (style,))
+    t.not_ended()
+
+
+def finished_default_run(t):
+    t.page.keys(*SLOW_DEFAULT, "space")
+    t.screen(SLOW_DEFAULT + ["space"], timeout=90, what="the finished default run and its report")
+
+
+def all_answers_n(t):
+    p = t.page
+    # Counts the page's paints: a task queued in an animation frame's
+    # callback runs once that frame has been painted. Each wait for the
+    # display notes the count as it begins, just after a frame's picture.
+    p.js("""
+        window.paints = 0;
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => ++paints;
+        (function count() { channel.port2.postMessage(0); requestAnimationFrame(count); })();
+        window.refreshWaits = [];
+        const wait = slingshotPage.waitForRefresh;
+        slingshotPage.waitForRefresh = function (wake) { refreshWaits.push(paints); wait(wake); };""")
+    keys = ["n", "Return"] * 4 + ["space"]
+    p.keys(*keys)
+    t.screen(keys, timeout=60, what="the report of speed down, large scale, fast, m3 mass 20")
+    # A fast run is shown frame by frame: between two frames' pictures the
+    # page has been painted at least once.
+    frames = p.js("return refreshWaits")
+    expect(len(frames) == 625, "%d waits for the display, not one a frame" % len(frames))
+    unseen = [i + 1 for i in range(len(frames) - 1) if frames[i + 1] <= frames[i]]
+    expect(not unseen, "frames %s were never painted (the next came first)" % unseen[:10])
+
+
+def single_step_in_slow_run(t):
+    p = t.page
+    start = SLOW_DEFAULT + ["space"]
+    p.keys(*start)
+    time.sleep(1.5)
+    p.keys("S")
+    time.sleep(0.5)
+    n = t.frame_of(start + ["@?:S"], "the pause after S shows the label over the run at some frame")
+    paused = start + ["@%d:S" % n]
+    time.sleep(1.0)
+    t.screen(paused, timeout=0, what="the counter stays at %d while paused" % n)
+    p.keys("S")
+    t.screen(paused + ["S"], what="one S advances exactly one frame, to %d" % (n + 1))
+    p.keys("x")
+    t.screen(paused + ["S", "x"], timeout=90, what="another key resumes; the run finishes with its report")
+
+
+def held_s_steps_one_frame(t):
+    p = t.page
+    start = SLOW_DEFAULT + ["space"]
+    p.keys(*start)
+    time.sleep(1.0)
+    p.keys("S")
+    time.sleep(0.5)
+    n = t.frame_of(start + ["@?:S"], "paused")
+    paused = start + ["@%d:S" % n]
+    # A held S: one press and 40 repeats, all at once. The repeats find a
+    # key waiting and are not kept, so the run steps one frame and stops.
+    p.key_events("s", "KeyS", 41, repeat=True)
+    time.sleep(1.0)
+    t.screen(paused + ["S"], timeout=0, what="a held S steps one frame, to %d, and stops" % (n + 1))
+    # Three separate presses typed ahead: one frame each.
+    p.key_events("s", "KeyS", 3, repeat=False)
+    t.screen(paused + ["S"] * 4, what="three more presses, three more frames, to %d" % (n + 4))
+
+
+def hidden_tab_slows_a_slow_run(t):
+    p = t.page
+    # Each wait for the clock's tick, timed; a slow run waits once a frame.
+    p.js("""
+        window.tickWaits = [];
+        const wait = slingshotPage.sleepUntil;
+        slingshotPage.sleepUntil = function (due, wake) { tickWaits.push(performance.now()); wait(due, wake); };""")
+    start = SLOW_DEFAULT + ["space"]
+    p.keys(*start)
+    time.sleep(1.0)
+    # The tab goes to the background, and its timers wait at least a second,
+    # as a browser throttles a hidden tab's (headless Chromium does not).
+    shown = p.driver.current_window_handle
+    throttled_from = p.js("""
+        window.throttled = true;
+        const setTimeoutAsUsual = window.setTimeout;
+        window.setTimeout = (f, ms) => setTimeoutAsUsual(f, throttled ? Math.max(ms, 1000) : ms);
+        return performance.now();""")
+    p.driver.switch_to.new_window("tab")
+    time.sleep(4.0)
+    p.driver.switch_to.window(shown)
+    throttled_to = p.js("throttled = false; return performance.now()")
+    expect(p.js("return document.visibilityState") == "visible", "the tab is not visible again")
+    time.sleep(2.0)
+    waits = p.js("return tickWaits")
+    during = [w for w in waits if throttled_from + 1000 < w < throttled_to]
+    expect(len(during) <= 5, "%d frames in the %.1f s the timers were throttled"
+           % (len(during), (throttled_to - throttled_from) / 1000))
+    # Afterwards the run goes on at the clock's pace: no catching up.
+    for w in waits:
+        if w > throttled_to:
+            burst = sum(1 for v in waits if w <= v < w + 1000)
+            expect(burst <= 19, "%d frames in the second from %.0f ms, after the throttling" % (burst, w))
+    t.screen(start, timeout=90, what="the run finishes as ever, with its report")
+
+
+def escape_at_start_wait(t):
+    p = t.page
+    p.keys(*FAST_DEFAULT)
+    t.screen(FAST_DEFAULT, what="the start wait")
+    p.keys("Escape")
+    t.ended()
+    t.screen(FAST_DEFAULT + ["Escape"], timeout=0, what="the last screen stays under the ended line")
+    p.keys("Return")
+    t.screen([], what="Enter starts the program again at the first question")
+    t.not_ended()
+    p.keys(*FAST_DEFAULT, "space")
+    t.screen(FAST_DEFAULT + ["space"], timeout=60, what="and it runs as before")
+
+
+def escape_during_run(t):
+    p = t.page
+    start = SLOW_DEFAULT + ["space"]
+    p.keys(*start)
+    time.sleep(1.0)
+    p.keys("Escape")
+    t.ended(timeout=1.0, what="the ended line within a second of ESC")
+    n = t.frame_of(start + ["@?:Escape"], "the last frame drawn stays under the ended line")
+    time.sleep(0.5)
+    t.screen(start + ["@%d:Escape" % n], timeout=0, what="nothing moves once the program has ended")
+    p.click()
+    t.screen([], what="a click starts the program again at the first question")
+    t.not_ended()
+
+
+def key_storm_then_escape(t):
+    p = t.page
+    p.keys(*SLOW_DEFAULT, "space")
+    time.sleep(1.0)
+    p.keys(*(["x", "y", "z", "space"] * 25), "Escape")
+    took = t.ended(timeout=1.0, what="ESC after 100 keys ends the run within a second")
+    expect(took < 1.0, "ended %.2f s after the keys" % took)
+
+
+def key_at_end_wait(t):
+    p = t.page
+    p.keys(*FAST_DEFAULT, "space")
+    t.screen(FAST_DEFAULT + ["space"], timeout=60, what="the report")
+    p.keys("q")
+    t.screen(FAST_DEFAULT + ["space", "q"], what="the questions again")
+
+
+def page_keys_never_reach_the_program(t):
+    p = t.page
+    t.screen([], what="the first question")
+    full = lambda: p.js("return document.fullscreenElement && document.fullscreenElement.id")  # noqa: E731
+    p.keys("y", "alt+Return")
+    browser.wait_for("Alt+Enter puts the canvas's stage in full screen", lambda: full() == "stage", 5)
+    p.keys("alt+Return")
+    browser.wait_for("another Alt+Enter leaves full screen", lambda: full() is None, 5)
+    # Alt+letter is one key (ignored in an answer), not a key and its letter.
+    p.keys("alt+a")
+    t.screen(["y"], what="the answer holds y and nothing else")
+
+
+def page_scales_by_whole_numbers(t):
+    p = t.page
+    t.screen([], what="the first question")
+    for window in ((1400, 1100), (1300, 1000), (700, 560), (1920, 1500)):
+        p.driver.set_window_size(*window)
+
+        def fitted():
+            stage, css, ratio = p.js(
+                "const s = document.getElementById('stage'), c = document.getElementById('screen');"
+                "return [[s.clientWidth, s.clientHeight], [c.clientWidth, c.clientHeight], devicePixelRatio]")
+            scale = max(1, min(int(stage[0] * ratio // 640), int(stage[1] * ratio // 480)))
+            fitted.last = (stage, css, ratio, scale)
+            return css == [round(640 * scale / ratio), round(480 * scale / ratio)]
+
+        try:
+            browser.wait_for("re-fitted", fitted, 5)
+        except AssertionError:
+            raise Failure("window %r: the canvas is %r in a stage of %r at ratio %r, want scale %d"
+                          % (window, fitted.last[1], fitted.last[0], fitted.last[2], fitted.last[3]))
+    t.screen([], timeout=0, what="the picture is the same after resizing")
+
+
+def internal_fault_says_so(t):
+    t.screen([], what="the first question")
+    # As if the WebAssembly had trapped: emscripten's abort, outside any call.
+    t.page.js("setTimeout(() => abort('a fault made by the test'), 0)")
+    line = browser.wait_for_value("a line about the fault", t.page.ended_line, 5)
+    expect("error" in line and "Reload" in line, "the line says: " + line)
+    t.page.keys("Return")
+    time.sleep(0.3)
+    expect(t.page.ended_line() == line, "Enter after the fault changed the line to %r" % t.page.ended_line())
+
+
+class Server:
+    """The page's folder on a local web server of its own."""
+
+    def __init__(self, folder):
+        handler = functools.partial(QuietHandler, directory=folder)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def url(self, name):
+        return "http://127.0.0.1:%d/%s" % (self.httpd.server_address[1], name)
+
+    def stop(self):
+        self.httpd.shutdown()
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def from_a_web_server(t):
+    t.screen([], what="the first question, served over HTTP")
+    fetched = t.page.js("return performance.getEntriesByType('resource').map(e => e.name)")
+    expect(fetched == [], "the page fetched %r" % fetched)
+    t.page.keys(*FAST_DEFAULT, "space")
+    t.screen(FAST_DEFAULT + ["space"], timeout=60, what="a fast run, served over HTTP")
+
+
+CASES = [
+    ("the page: title, canvas, focus, nothing fetched, the first question", the_page),
+    ("four Enters and a key: the finished default run", finished_default_run),
+    ("n to all four: a fast run shown frame by frame, its report", all_answers_n),
+    ("S during a slow run: pause, step, resume", single_step_in_slow_run),
+    ("a held S steps one frame; separate presses one each", held_s_steps_one_frame),
+    ("a hidden tab's throttled timers slow a slow run, never speed it", hidden_tab_slows_a_slow_run),
+    ("ESC at the start wait: the ended line, Enter starts again", escape_at_start_wait),
+    ("ESC during a run: the last frame stays, a click starts again", escape_during_run),
+    ("100 keys then ESC during a slow run: ended within a second", key_storm_then_escape),
+    ("a key at the end wait: the questions again", key_at_end_wait),
+    ("Alt+Enter toggles full screen; it and Alt+letter never reach an answer", page_keys_never_reach_the_program),
+    ("the canvas is scaled by whole numbers and re-fitted on resize", page_scales_by_whole_numbers),
+    ("served over HTTP: the same page", from_a_web_server, "http"),
+    ("an internal fault shows a line instead of a page that takes no keys", internal_fault_says_so, "file", True),
+]
+
+
+def run_case(page_path, renders, server, failed_dir, name, body, how="file", faults_expected=False):
+    page = None
+    try:
+        url = server.url(os.path.basename(page_path)) if how == "http" else "file://" + page_path
+        page = browser.Page(url)
+        body(Case(page, renders, failed_dir, name))
+        errors = [m for m in page.browser_log() if "SEVERE" in m or "rror" in m]
+        expect(faults_expected or not errors, "the page reported: " + "; ".join(errors))
+        return name, None
+    except Exception as e:  # noqa: BLE001 - every failure is reported by case
+        detail = str(e) if isinstance(e, Failure) else traceback.format_exc()
+        return name, detail
+    finally:
+        if page:
+            page.stop()
+
+
+# A canvas shown at the same size that changes one pixel at the clock's
+# tick: what the browser itself spends on showing any such change.
+def ticking_canvas(css_width, css_height):
+    return "data:text/html," + urllib.parse.quote(
+        "<body style='margin:0;background:black;display:flex;height:100vh;align-items:center;"
+        "justify-content:center'><canvas width=640 height=480 style='width:%s;height:%s'></canvas><script>"
+        "const c=document.querySelector('canvas').getContext('2d');let x=0;c.fillStyle='white';"
+        "setInterval(()=>c.fillRect(x++%%640,100,1,1),55)</script>" % (css_width, css_height))
+
+
+def browser_cpu(url, seconds=5):
+    page = browser.Page(url)
+    try:
+        time.sleep(1.5)
+        c0, t0 = page.cpu_seconds(), time.monotonic()
+        time.sleep(seconds)
+        return (page.cpu_seconds() - c0) / (time.monotonic() - t0)
+    finally:
+        page.stop()
+
+
+def measure(page_path, renders):
+    """The figures the page is judged by."""
+    size = os.path.getsize(page_path)
+    blank_cpu = browser_cpu("about:blank")
+
+    page = browser.Page("file://" + page_path)
+    try:
+        t = Case(page, renders, None, "measure")
+        t.screen([], timeout=30, what="the first question")
+        opened = time.monotonic() - page.opened_at
+        first_put = page.stats()["firstPutMs"]
+
+        page.keys(*FAST_DEFAULT)
+        t.screen(FAST_DEFAULT, what="the start wait")
+        time.sleep(1)
+        before = page.stats()
+        c0, t0 = page.cpu_seconds(), time.monotonic()
+        time.sleep(5)
+        wait_cpu = (page.cpu_seconds() - c0) / (time.monotonic() - t0)
+        idle_wakes = page.stats()["wakes"] - before["wakes"]
+
+        before = page.stats()
+        started = time.monotonic()
+        page.keys("space")
+        # The start key, then one wake a frame for the display; reading the
+        # canvas meanwhile would hold up the page's frames.
+        browser.wait_for("the fast run's 625 frames", lambda: page.stats()["wakes"] >= before["wakes"] + 626, 60)
+        fast_seconds = time.monotonic() - started
+        t.screen(FAST_DEFAULT + ["space"], timeout=5, what="the fast run's report")
+        after = page.stats()
+        per_frame_ms = (after["busyMs"] - before["busyMs"]) / 625
+
+        page.keys("q", *SLOW_DEFAULT, "space")
+        time.sleep(1.5)
+        c0, t0 = page.cpu_seconds(), time.monotonic()
+        time.sleep(5)
+        slow_cpu = (page.cpu_seconds() - c0) / (time.monotonic() - t0)
+        shown = page.js("const c = document.getElementById('screen'); return [c.style.width, c.style.height]")
+    finally:
+        page.stop()
+    ticking_cpu = browser_cpu(ticking_canvas(*shown))
+    print("measured: page %d bytes; first question on the canvas %.0f ms after navigation began "
+          "(%.2f s after asking chromedriver to open it); a fast run of 625 frames took %.1f s, the page's "
+          "code %.3f ms a frame; browser processes' CPU at the start wait %.1f%% of a core (%d wakes of the "
+          "program in 5 s; a blank page: %.1f%%), during a slow run %.1f%% (a canvas changing one pixel a "
+          "tick, shown as large: %.1f%%)"
+          % (size, first_put, opened, fast_seconds, per_frame_ms, wait_cpu * 100, idle_wakes, blank_cpu * 100,
+             slow_cpu * 100, ticking_cpu * 100))
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    page_path, render = os.path.abspath(sys.argv[1]), sys.argv[2]
+    failed_dir = sys.argv[3] if len(sys.argv) > 3 else None
+    missing = browser.missing_tools()
+    if missing:
+        print("skipped: missing " + ", ".join(missing))
+        return 77
+    renders = browser.Renders(render)
+    try:
+        if failed_dir == "--measure":
+            measure(page_path, renders)
+            return 0
+        server = Server(os.path.dirname(page_path))
+        failures = 0
+        workers = min(len(CASES), 4)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+            futures = [pool.submit(run_case, page_path, renders, server, failed_dir, *case) for case in CASES]
+            for f in futures:
+                name, detail = f.result()
+                print(("ok      " if detail is None else "FAILED  ") + name)
+                if detail:
+                    failures += 1
+                    print("        " + detail.replace("\n", "\n        "))
+        server.stop()
+        print("%d passed, %d failed" % (len(CASES) - failures, failures))
+        return 1 if failures else 0
+    finally:
+        renders.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

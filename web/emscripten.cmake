@@ -1,0 +1,36 @@
+# Settings for building the core as WebAssembly with emscripten, read before
+# any target is made (emcmake cmake -S . -B build-web).
+
+# The program ends by throwing ProgramEnded up to its entry, and the page
+# starts it again, so exceptions must be caught: emscripten's JavaScript-
+# based exceptions, which work together with Asyncify.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+# Debian's emcc runs the machine's node for its JavaScript optimiser, which
+# then looks for the acorn parser where Debian keeps node modules.
+if(EXISTS /usr/share/nodejs/acorn)
+  set(node_path /usr/share/nodejs)
+  if(DEFINED ENV{NODE_PATH})
+    string(APPEND node_path ":$ENV{NODE_PATH}")
+  endif()
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${node_path})
+endif()
+
+# The font generator runs at build time, so it is built for the build
+# machine with its own compiler, not for WebAssembly; here, while
+# configuring, and again whenever its source changes.
+find_program(SLINGSHOT_BUILD_MACHINE_CXX NAMES c++ g++ clang++ REQUIRED
+             DOC "C++ compiler of the build machine, for the font generator")
+set(make_font_source "${CMAKE_CURRENT_SOURCE_DIR}/tools/make_font.cpp")
+set(native_make_font "${CMAKE_CURRENT_BINARY_DIR}/build-machine/make_font")
+file(MAKE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/build-machine")
+execute_process(
+  COMMAND "${SLINGSHOT_BUILD_MACHINE_CXX}" -std=c++20 -O2 -o "${native_make_font}" "${make_font_source}"
+  RESULT_VARIABLE make_font_built)
+if(NOT make_font_built EQUAL 0)
+  message(FATAL_ERROR "Could not build the font generator with ${SLINGSHOT_BUILD_MACHINE_CXX}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${make_font_source}")
+add_executable(make_font IMPORTED)
+set_target_properties(make_font PROPERTIES IMPORTED_LOCATION "${native_make_font}")
