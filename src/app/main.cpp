@@ -3,7 +3,7 @@
 
 #include "app/main_cycle.hpp"
 #include "platform/console.hpp"
-#include "platform/sdl_host.hpp"
+#include "platform/window_host.hpp"
 
 #ifndef SLINGSHOT_VERSION
 #define SLINGSHOT_VERSION "0"
@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        slingshot::SdlHost host;
-        slingshot::Console console(host);
+        const auto host = slingshot::open_window();
+        slingshot::Console console(*host);
         try {
             slingshot::main_cycle(console);
         } catch (const slingshot::ProgramEnded&) {
