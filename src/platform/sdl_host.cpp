@@ -62,6 +62,12 @@ struct DestroyWindow {
 };
 using OwnedWindow = std::unique_ptr<SDL_Window, DestroyWindow>;
 
+// A variable set to nothing counts as not set, as it does for SDL and Xlib.
+const char* set_in_environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
 // SDL's video and events, from SDL_Init to SDL_Quit.
 class SdlVideo {
 public:
@@ -69,9 +75,9 @@ public:
         // SDL falls back silently to its offscreen driver when no display is
         // reachable; the program would then wait for keys nobody can press.
         // A driver chosen on purpose with SDL_VIDEODRIVER is taken as it is.
-        const bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
-        const char* x_display = std::getenv("DISPLAY");
-        const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+        const bool driver_chosen = set_in_environment("SDL_VIDEODRIVER") != nullptr;
+        const char* x_display = set_in_environment("DISPLAY");
+        const bool wayland = set_in_environment("WAYLAND_DISPLAY") != nullptr;
         if (!driver_chosen) {
             if (!wayland && !x_display) {
                 throw WindowError("cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)");
@@ -79,9 +85,6 @@ public:
             // Probing for Wayland where there is none only adds noise on stderr.
             if (!wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         }
-        // The window's own surface, never a GL texture behind it (SDL's
-        // default on X11), so no GL driver is loaded.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             std::string why = "cannot open a window";
             if (!driver_chosen && !wayland) why += std::string(" on X display ") + x_display;
@@ -95,6 +98,11 @@ public:
             SDL_Quit();
             throw WindowError("cannot open a window: no display could be reached");
         }
+        // On X11 the window's own surface is X shared memory; by default SDL
+        // would put a GL texture behind it and load a GL driver for that.
+        // Other drivers (Wayland) have no surface of their own and keep
+        // SDL's choice. Read when the window's surface is first made.
+        if (driver && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     ~SdlVideo() { SDL_Quit(); }
     SdlVideo(const SdlVideo&) = delete;

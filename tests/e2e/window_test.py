@@ -391,6 +391,18 @@ def _window_place(server_size, scale):
     return (w - 640 * scale) // 2, (h - 480 * scale) // 2
 
 
+def _session_bus():
+    """A D-Bus session bus of the measurement's own, as a desktop has one.
+    Without it libdbus starts one for the X display (dbus-launch) the first
+    time a program asks, and each try on a fresh X server would count that."""
+    if shutil.which("dbus-daemon") is None:
+        return None, {}
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    address = bus.stdout.readline().decode().strip()
+    return bus, {"DBUS_SESSION_BUS_ADDRESS": address}
+
+
 def measure_startup(binary, render, tries=5):
     """Milliseconds from exec to the first question on the screen, the
     median of some tries: the first question's row is read straight from
@@ -399,25 +411,31 @@ def measure_startup(binary, render, tries=5):
     want = _expected_grey_pixels(render, [], 16) * scale * scale
     x, y = _window_place(size, scale)
     times = []
-    for _ in range(tries):
-        server = xwindow.XServer("%dx%d" % size)
-        display = xwindow.Display(server.display)
-        proc = None
-        try:
-            t0 = time.monotonic()
-            proc = subprocess.Popen([binary], env=server.env(), stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            while display.count_colour(x, y, 640 * scale, 16 * scale, (0xAA, 0xAA, 0xAA)) != want:
-                if time.monotonic() - t0 > 30 or proc.poll() is not None:
-                    raise Failure("the first question did not appear")
-                time.sleep(0.002)
-            times.append((time.monotonic() - t0) * 1000)
-        finally:
-            if proc:
-                proc.kill()
-                proc.wait()
-            display.close()
-            server.stop()
+    bus, bus_env = _session_bus()
+    try:
+        for _ in range(tries):
+            server = xwindow.XServer("%dx%d" % size)
+            display = xwindow.Display(server.display)
+            proc = None
+            try:
+                t0 = time.monotonic()
+                proc = subprocess.Popen([binary], env=server.env(**bus_env), stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                while display.count_colour(x, y, 640 * scale, 16 * scale, (0xAA, 0xAA, 0xAA)) != want:
+                    if time.monotonic() - t0 > 30 or proc.poll() is not None:
+                        raise Failure("the first question did not appear")
+                    time.sleep(0.002)
+                times.append((time.monotonic() - t0) * 1000)
+            finally:
+                if proc:
+                    proc.kill()
+                    proc.wait()
+                display.close()
+                server.stop()
+    finally:
+        if bus:
+            bus.kill()
+            bus.wait()
     times.sort()
     return times[len(times) // 2]
 
@@ -442,6 +460,29 @@ def _share(pids, seconds):
     return [(_cpu_ns(p) - c) / 1e9 / elapsed * 100 for p, c in zip(pids, c0)]
 
 
+def _time_to_screen(p, render, scale, server_size, key, keys, timeout=60):
+    """Seconds from pressing the key until the window shows, pixel for
+    pixel, the screen the keys lead to: the window is read straight from
+    the X server every few milliseconds."""
+    import tempfile
+    with tempfile.TemporaryDirectory() as d:
+        png = os.path.join(d, "want.png")
+        subprocess.run([render, png, *keys], check=True)
+        want = subprocess.run(["convert", png, "-sample", "%d%%" % (100 * scale), "-depth", "8", "bgra:-"],
+                              check=True, capture_output=True).stdout
+    x, y = _window_place(server_size, scale)
+    display = xwindow.Display(p.server.display)
+    try:
+        p.keys(key)
+        t0 = time.monotonic()
+        while not display.shows(x, y, 640 * scale, 480 * scale, want):
+            expect(time.monotonic() - t0 < timeout, "the screen of %s did not appear" % " ".join(keys))
+            time.sleep(0.005)
+        return time.monotonic() - t0
+    finally:
+        display.close()
+
+
 def measure_running(binary, render, scale, seconds=10):
     """The processor's time taken at the start wait and during a slow run
     (the program's and the X server's), the peak memory, and how long a fast
@@ -464,11 +505,7 @@ def measure_running(binary, render, scale, seconds=10):
         p = xwindow.Program(binary, render, server)
         p.keys(*FAST_DEFAULT)
         screen(p, FAST_DEFAULT)
-        t0 = time.monotonic()
-        p.keys("space")
-        ok, why = p.wait_for_screen(FAST_DEFAULT + ["space"], 60)
-        expect(ok, "the fast run's report: " + why)
-        fast = time.monotonic() - t0
+        fast = _time_to_screen(p, render, scale, size, "space", FAST_DEFAULT + ["space"])
         return {"idle": idle, "slow": slow, "slow_x": slow_x, "peak_kib": peak, "fast_s": fast}
     finally:
         if p:
@@ -492,7 +529,7 @@ ROWS = [
     ("slow run at scale 2, X server", "slow_2_x", "%.2f %%", None),
     ("slow run at scale 3, program", "slow_3", "%.2f %%", "<= %.1f %%"),
     ("slow run at scale 3, X server", "slow_3_x", "%.2f %%", None),
-    ("fast run, start key to report on screen", "fast_s", "%.1f s", None),
+    ("fast run, start key to report on screen", "fast_s", "%.2f s", None),
 ]
 
 
@@ -513,7 +550,7 @@ def measure(binary, render, baseline=None):
         print("%-52s%s%s" % (what, cells, mark))
     f = columns[-1][1]
     print("measured: first question on screen %.0f ms after exec; peak memory %d KiB; slow run %.2f %% of a core "
-          "at scale 2 (X server %.2f %%), %.2f %% at scale 3 (X server %.2f %%); fast run %.1f s"
+          "at scale 2 (X server %.2f %%), %.2f %% at scale 3 (X server %.2f %%); fast run %.2f s"
           % (f["startup_ms"], f["peak_kib"], f["slow_2"], f["slow_2_x"], f["slow_3"], f["slow_3_x"], f["fast_s"]))
 
 

@@ -133,9 +133,10 @@ class Display:
             self.x11.XCloseDisplay(self.dpy)
             self.dpy = None
 
-    def count_colour(self, x, y, w, h, rgb):
-        """How many pixels of the root window's rectangle (what the screen
-        shows there, windows included) have the colour rgb."""
+    def grab(self, x, y, w, h):
+        """What the screen shows in a rectangle of the root window, windows
+        included: rows of little-endian 0xXXRRGGBB pixels (blue, green, red,
+        padding)."""
         img = self.x11.XGetImage(self.dpy, self.root, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
         if not img:
             raise RuntimeError("XGetImage failed")
@@ -144,18 +145,26 @@ class Display:
             if im.bits_per_pixel != 32:
                 raise RuntimeError("want 32 bits a pixel, got %d" % im.bits_per_pixel)
             data = ctypes.string_at(im.data, im.bytes_per_line * h)
-            rows = b"".join(data[r * im.bytes_per_line:r * im.bytes_per_line + 4 * w] for r in range(h))
+            return b"".join(data[r * im.bytes_per_line:r * im.bytes_per_line + 4 * w] for r in range(h))
         finally:
             self.x11.XFree(ctypes.cast(img.contents.data, ctypes.c_void_p))
             self.x11.XFree(ctypes.cast(img, ctypes.c_void_p))
-        # Little-endian 0xXXRRGGBB: the channels are bytes 2, 1 and 0 of each
-        # pixel; the fourth byte is padding.
+
+    def count_colour(self, x, y, w, h, rgb):
+        """How many pixels of the rectangle have the colour rgb."""
+        rows = self.grab(x, y, w, h)
         hits = None
         for channel, value in zip((2, 1, 0), rgb):
             table = bytes(1 if v == value else 0 for v in range(256))
             bits = int.from_bytes(rows[channel::4].translate(table), "little")
             hits = bits if hits is None else hits & bits
         return hits.bit_count()
+
+    def shows(self, x, y, w, h, want):
+        """Whether the rectangle shows exactly the picture `want` (blue,
+        green, red and one byte more a pixel); the padding is not compared."""
+        rows = self.grab(x, y, w, h)
+        return all(rows[c::4] == want[c::4] for c in (0, 1, 2))
 
     def cardinals(self, window, name):
         """A window's property of 32-bit numbers (CARDINAL), or None."""
