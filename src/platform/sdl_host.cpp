@@ -121,7 +121,9 @@ int initial_scale() {
 
 PixelLut lut_for(const SDL_PixelFormat* format) {
     PixelLut lut{};
-    for (std::size_t i = 0; i < palette.size(); ++i) lut[i] = SDL_MapRGB(format, palette[i].r, palette[i].g, palette[i].b);
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        lut[i] = SDL_MapRGB(format, palette[i].r, palette[i].g, palette[i].b);
+    }
     return lut;
 }
 

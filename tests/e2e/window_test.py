@@ -6,7 +6,8 @@ pixel, with the screen the headless services produce for the same keys.
 usage: window_test.py SLINGSHOT SLINGSHOT_RENDER [FAILED_SCREENS_DIR] [-k WORDS]
        window_test.py SLINGSHOT SLINGSHOT_RENDER --measure [--against BASELINE_SLINGSHOT]
 -k runs only the cases whose names hold WORDS. Exits 77 (skipped) when
-Xvfb, xdotool, ImageMagick, xprop or Openbox is missing. With
+Xvfb, xdotool, ImageMagick or xprop is missing; without Openbox the cases
+under a window manager are skipped. With
 --measure it runs no case and prints the startup time, the processor time
 taken while waiting and while pacing a slow run at scales 2 and 3 (the
 program's and the X server's), the peak memory and the length of a fast
@@ -575,6 +576,12 @@ def main():
         measure(binary, render, baseline)
         return 0
     cases = [c for c in CASES if only is None or only in c[0]]
+    skipped = []
+    if shutil.which(xwindow.WINDOW_MANAGER) is None:
+        skipped = [c for c in cases if c[2].get("wm")]
+        cases = [c for c in cases if not c[2].get("wm")]
+        for name, _, _ in skipped:
+            print("skipped %s (no %s)" % (name, xwindow.WINDOW_MANAGER))
     failures = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(len(cases), os.cpu_count() or 2))) as pool:
         futures = [pool.submit(run_case, binary, render, failed_dir, *case) for case in cases]
@@ -584,7 +591,8 @@ def main():
             if detail:
                 failures += 1
                 print("        " + detail.replace("\n", "\n        "))
-    print("%d passed, %d failed" % (len(cases) - failures, failures))
+    tail = ", %d skipped" % len(skipped) if skipped else ""
+    print("%d passed, %d failed%s" % (len(cases) - failures, failures, tail))
     return 1 if failures else 0
 
 

@@ -9,7 +9,9 @@ import subprocess
 import tempfile
 import time
 
-TOOLS = ("Xvfb", "xdotool", "import", "compare", "xprop", "openbox")
+TOOLS = ("Xvfb", "xdotool", "import", "compare", "xprop")
+# Only for the cases that need a window manager.
+WINDOW_MANAGER = "openbox"
 
 
 def missing_tools():
