@@ -4,7 +4,7 @@
 #include "app/command_line.hpp"
 #include "app/main_cycle.hpp"
 #include "platform/console.hpp"
-#include "platform/sdl_host.hpp"
+#include "platform/window_host.hpp"
 
 #ifndef SLINGSHOT_VERSION
 #define SLINGSHOT_VERSION "0"
@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
             "slingshot", asks_help ? std::string(usage_line) + help : "slingshot " SLINGSHOT_VERSION "\n");
     }
     try {
-        slingshot::SdlHost host;
-        slingshot::Console console(host);
+        const auto host = slingshot::open_window();
+        slingshot::Console console(*host);
         try {
             slingshot::main_cycle(console);
         } catch (const slingshot::ProgramEnded&) {

@@ -1,18 +1,113 @@
-#include "platform/sdl_host.hpp"
+// The window, on SDL: the screen drawn on the processor into the window's
+// own pixels (X shared memory underneath on X11), only what changed sent to
+// the display; keys from SDL's keyboard events; the clock from SDL's.
+//
+// No GPU path: the picture is 640 x 480 in 16 colours at 18 frames a second
+// at most (60 in a fast run), and a frame changes a few dozen pixels. On the
+// processor those cost microseconds at any window size, while merely loading
+// a GL driver costs a tenth of a second and tens of megabytes.
+
+#include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <string_view>
 
+#include "platform/sdl_keys.hpp"
+#include "platform/window_drawing.hpp"
+#include "platform/window_host.hpp"
+#include "platform/window_icon.hpp"
+#include "platform/x_error_filter.hpp"
 
 namespace slingshot {
 namespace {
 
 constexpr const char* window_title = "Sling shot";
+// Where SDL does not know the display's rate.
+constexpr int default_refresh_hz = 60;
+// The longest a wait sleeps in one go, so that it never depends on a
+// single wake-up arriving.
+constexpr std::uint64_t longest_sleep_ms = 500;
 
-std::string sdl_error(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+std::string sdl_error(const std::string& what) { return what + ": " + SDL_GetError(); }
+
+template <auto release>
+struct Release {
+    template <class T>
+    void operator()(T* p) const {
+        release(p);
+    }
+};
+using OwnedSurface = std::unique_ptr<SDL_Surface, Release<SDL_FreeSurface>>;
+
+// The X window behind an SDL window; 0 when it has none.
+unsigned long x_window_of(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        return info.info.x11.window;
+    }
+    return 0;
+}
+
+struct DestroyWindow {
+    void operator()(SDL_Window* window) const {
+        XErrorFilter::window_destroyed(x_window_of(window));
+        SDL_DestroyWindow(window);
+    }
+};
+using OwnedWindow = std::unique_ptr<SDL_Window, DestroyWindow>;
+
+// A variable set to nothing counts as not set, as it does for SDL and Xlib.
+const char* set_in_environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+// SDL's video and events, from SDL_Init to SDL_Quit.
+class SdlVideo {
+public:
+    SdlVideo() {
+        // SDL falls back silently to its offscreen driver when no display is
+        // reachable; the program would then wait for keys nobody can press.
+        // A driver chosen on purpose with SDL_VIDEODRIVER is taken as it is.
+        const bool driver_chosen = set_in_environment("SDL_VIDEODRIVER") != nullptr;
+        const char* x_display = set_in_environment("DISPLAY");
+        const bool wayland = set_in_environment("WAYLAND_DISPLAY") != nullptr;
+        if (!driver_chosen) {
+            if (!wayland && !x_display) {
+                throw WindowError("cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+            }
+            // Probing for Wayland where there is none only adds noise on stderr.
+            if (!wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        }
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            std::string why = "cannot open a window";
+            if (!driver_chosen && !wayland) why += std::string(" on X display ") + x_display;
+            why = sdl_error(why);
+            SDL_Quit();
+            throw WindowError(why);
+        }
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver_chosen && driver &&
+            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+            SDL_Quit();
+            throw WindowError("cannot open a window: no display could be reached");
+        }
+        // On X11 the window's own surface is X shared memory; by default SDL
+        // would put a GL texture behind it and load a GL driver for that.
+        // Other drivers (Wayland) have no surface of their own and keep
+        // SDL's choice. Read when the window's surface is first made.
+        if (driver && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    ~SdlVideo() { SDL_Quit(); }
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+};
 
 // The largest whole-number scale of the screen that fits the usable part of
 // the display, leaving room for the window's title bar.
@@ -24,108 +119,89 @@ int initial_scale() {
     return std::max(1, s);
 }
 
-// True when the renderer draws through OpenGL done on the processor
-// (llvmpipe, softpipe): no faster than SDL's software renderer, and much
-// dearer in processor time and memory.
-bool is_software_gl(SDL_Renderer* renderer) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
-    using GetString = const unsigned char* (*)(unsigned int);
-    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (!get_string) return false;
-    constexpr unsigned int gl_renderer = 0x1F01;
-    const auto* name = reinterpret_cast<const char*>(get_string(gl_renderer));
-    if (!name) return false;
-    const std::string_view n(name);
-    return n.find("llvmpipe") != n.npos || n.find("softpipe") != n.npos || n.find("Software Rasterizer") != n.npos;
+PixelLut lut_for(const SDL_PixelFormat* format) {
+    PixelLut lut{};
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        lut[i] = SDL_MapRGB(format, palette[i].r, palette[i].g, palette[i].b);
+    }
+    return lut;
 }
 
-} // namespace
+void set_icon(SDL_Window* window) {
+    // SDL copies the pixels into the window's icon property at once.
+    const OwnedSurface icon(SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(window_icon_argb), window_icon_width, window_icon_height, 32,
+        window_icon_width * 4, SDL_PIXELFORMAT_ARGB8888));
+    if (icon) SDL_SetWindowIcon(window, icon.get());
+}
+
+class SdlHost final : public Host {
+public:
+    SdlHost();
+
+    void pump(KeyQueue& keys) override;
+    void wait(Screen& screen, KeyQueue& keys, WaitFor what) override;
+    std::uint64_t clock_ticks() override { return ticks_after_ms(SDL_GetTicks64() - start_ms_); }
+
+private:
+    void handle(const SDL_Event& event, KeyQueue& keys);
+    void take_events(KeyQueue& keys);
+    // Takes in events until the given time on SDL's clock.
+    void sleep_until(std::uint64_t due_ms, KeyQueue& keys);
+    void show(Screen& screen);
+    // The window's surface as it is now; false when there is none to draw on.
+    bool prepare_surface();
+    void toggle_fullscreen();
+    void read_refresh_rate();
+
+    // In this order: the filter outlives SDL, SDL outlives the window.
+    XErrorFilter x_errors_;
+    SdlVideo video_;
+    OwnedWindow window_;
+    SDL_Surface* surface_ = nullptr; // the window's own; SDL frees it
+    // Where the window's pixels are not 32-bit: drawn here, then converted.
+    OwnedSurface shadow_;
+    WindowLayout layout_;
+    PixelLut lut_{};
+    bool whole_window_ = true;
+
+    KeyTranslator translator_;
+    std::uint64_t start_ms_ = 0;
+    std::uint64_t last_pump_ms_ = 0;
+    std::uint64_t refresh_period_us_ = 1'000'000 / default_refresh_hz;
+    std::uint64_t next_refresh_us_ = 0;
+};
 
 SdlHost::SdlHost() {
-    // SDL falls back silently to its offscreen driver when no display is
-    // reachable; the program would then wait for keys nobody can press. A
-    // driver chosen on purpose with SDL_VIDEODRIVER is taken as it is.
-    const bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
-    const char* x_display = std::getenv("DISPLAY");
-    const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
-    if (!driver_chosen) {
-        if (!wayland && !x_display) {
-            throw WindowError("cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)");
-        }
-        // Probing for Wayland where there is none only adds noise on stderr.
-        if (!wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::string why = "cannot open a window";
-        if (!driver_chosen && !wayland) why += std::string(" on X display ") + x_display;
-        throw WindowError(sdl_error(why.c_str()));
-    }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver_chosen && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-        SDL_Quit();
-        throw WindowError("cannot open a window: no display could be reached");
-    }
-
     const int scale = initial_scale();
-    window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen_width * scale,
-                               screen_height * scale, SDL_WINDOW_RESIZABLE);
-    if (!window_) {
-        const std::string why = sdl_error("cannot open a window");
-        SDL_Quit();
-        throw WindowError(why);
-    }
-    SDL_SetWindowMinimumSize(window_, screen_width, screen_height);
-
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ && std::getenv("SDL_RENDER_DRIVER") == nullptr && is_software_gl(renderer_)) {
-        // Mesa's software GL spends a tenth of a core showing a slow run;
-        // SDL's own software renderer does the same for a fraction of it.
-        // On X11 SDL backs even that with a GL texture unless told not to.
-        SDL_DestroyRenderer(renderer_);
-        renderer_ = nullptr;
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    }
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    // SDL's renderers take no 8-bit palette textures, so the colour numbers
-    // are turned into 32-bit pixels when shown.
-    if (renderer_) {
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screen_width,
-                                     screen_height);
-    }
-    if (!renderer_ || !texture_) {
-        const std::string why = sdl_error("cannot draw in the window");
-        if (renderer_) SDL_DestroyRenderer(renderer_);
-        SDL_DestroyWindow(window_);
-        SDL_Quit();
-        throw WindowError(why);
-    }
-    // Whole-number scaling, aspect kept, black borders round it.
-    SDL_RenderSetLogicalSize(renderer_, screen_width, screen_height);
-    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-
-    SDL_DisplayMode mode;
-    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 && mode.refresh_rate > 0) {
-        refresh_ms_ = static_cast<std::uint64_t>(std::max(1, 1000 / mode.refresh_rate));
-    }
+    // Hidden until its minimum size and icon are set, so that the window
+    // manager sees them when it first places the window.
+    window_.reset(SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   screen_width * scale, screen_height * scale,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
+    if (!window_) throw WindowError(sdl_error("cannot open a window"));
+    SDL_SetWindowMinimumSize(window_.get(), screen_width, screen_height);
+    set_icon(window_.get());
+    SDL_ShowWindow(window_.get());
+    if (!SDL_GetWindowSurface(window_.get())) throw WindowError(sdl_error("cannot draw in the window"));
+    read_refresh_rate();
     SDL_StartTextInput();
     start_ms_ = SDL_GetTicks64();
 }
 
-SdlHost::~SdlHost() {
-    SDL_DestroyTexture(texture_);
-    SDL_DestroyRenderer(renderer_);
-    SDL_DestroyWindow(window_);
-    SDL_Quit();
+void SdlHost::read_refresh_rate() {
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window_.get());
+    const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                       ? mode.refresh_rate
+                       : default_refresh_hz;
+    refresh_period_us_ = 1'000'000 / static_cast<std::uint64_t>(hz);
 }
 
-std::uint64_t SdlHost::clock_ticks() { return ticks_after_ms(SDL_GetTicks64() - start_ms_); }
-
 void SdlHost::toggle_fullscreen() {
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    needs_redraw_ = true;
+    const bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    whole_window_ = true;
 }
 
 void SdlHost::handle(const SDL_Event& event, KeyQueue& keys) {
@@ -135,15 +211,15 @@ void SdlHost::handle(const SDL_Event& event, KeyQueue& keys) {
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_EXPOSED: case SDL_WINDOWEVENT_SHOWN: case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED: case SDL_WINDOWEVENT_MAXIMIZED:
-            needs_redraw_ = true;
+        case SDL_WINDOWEVENT_MAXIMIZED: case SDL_WINDOWEVENT_SIZE_CHANGED:
+            whole_window_ = true;
+            break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            read_refresh_rate();
             break;
         default:
             break;
         }
-        return;
-    case SDL_RENDER_TARGETS_RESET: case SDL_RENDER_DEVICE_RESET:
-        needs_redraw_ = true;
         return;
     case SDL_KEYDOWN: {
         // F11 and Alt+Enter belong to the window, not to the program.
@@ -163,39 +239,67 @@ void SdlHost::handle(const SDL_Event& event, KeyQueue& keys) {
     }
 }
 
-void SdlHost::show(Screen& screen) {
-    if (screen.take_changes().empty() && !needs_redraw_) return;
-    void* raw = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &raw, &pitch) == 0) {
-        static const auto argb = [] {
-            std::array<Uint32, 16> lut{};
-            for (std::size_t i = 0; i < palette.size(); ++i) {
-                lut[i] = 0xFF000000u | (Uint32{palette[i].r} << 16) | (Uint32{palette[i].g} << 8) | palette[i].b;
-            }
-            return lut;
-        }();
-        const Pixels& px = screen.pixels();
-        for (int y = 0; y < screen_height; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(raw) + static_cast<std::ptrdiff_t>(y) * pitch);
-            const std::uint8_t* src = &px[static_cast<std::size_t>(y * screen_width)];
-            for (int x = 0; x < screen_width; ++x) row[x] = argb[src[x] & 15];
-        }
-        if (screen.cursor_visible()) {
-            const Screen::CursorBar bar = screen.cursor_bar();
-            for (int y = bar.y; y < bar.y + bar.height; ++y) {
-                auto* row = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(raw) + static_cast<std::ptrdiff_t>(y) * pitch);
-                for (int x = bar.x; x < bar.x + bar.width; ++x) row[x] = argb[static_cast<std::size_t>(screen.text_color())];
-            }
-        }
-        SDL_UnlockTexture(texture_);
-    }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+void SdlHost::take_events(KeyQueue& keys) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event, keys);
+}
 
-    needs_redraw_ = false;
+bool SdlHost::prepare_surface() {
+    SDL_Surface* s = SDL_GetWindowSurface(window_.get());
+    if (!s) return false;
+    if (s == surface_ && s->w == layout_.width && s->h == layout_.height) return true;
+    surface_ = s;
+    layout_ = layout_in(s->w, s->h);
+    whole_window_ = true;
+    if (s->format->BytesPerPixel == 4) {
+        shadow_.reset();
+        lut_ = lut_for(s->format);
+        return true;
+    }
+    // A display of 16 or 24 bits a pixel: SDL converts from 32 bits.
+    shadow_.reset(SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_RGB888));
+    if (!shadow_) {
+        surface_ = nullptr;
+        return false;
+    }
+    lut_ = lut_for(shadow_->format);
+    return true;
+}
+
+void SdlHost::show(Screen& screen) {
+    const ChangedArea changes = screen.take_changes();
+    if (changes.empty() && !whole_window_) return;
+    if (!prepare_surface()) {
+        // What changed is not drawn now; all of it is, once there is a surface.
+        whole_window_ = true;
+        return;
+    }
+    SDL_Surface* target = shadow_ ? shadow_.get() : surface_;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
+        whole_window_ = true;
+        return;
+    }
+    const Surface32 pixels{static_cast<std::uint32_t*>(target->pixels), target->pitch / 4, target->w, target->h};
+    const WindowRects drawn = draw_changes(screen, changes, whole_window_, lut_, pixels, layout_);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+
+    std::array<SDL_Rect, ChangedArea::max_rects> rects{};
+    int count = 0;
+    for (const PixelRect& r : drawn.rects()) {
+        SDL_Rect rect{r.x, r.y, r.width, r.height};
+        if (shadow_) {
+            SDL_Rect to = rect;
+            SDL_BlitSurface(shadow_.get(), &rect, surface_, &to);
+        }
+        rects[static_cast<std::size_t>(count++)] = rect;
+    }
+    if (count > 0 && SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), count) != 0) {
+        // The surface went with a change of size not yet reported: start again.
+        surface_ = nullptr;
+        whole_window_ = true;
+        return;
+    }
+    whole_window_ = false;
 }
 
 void SdlHost::pump(KeyQueue& keys) {
@@ -204,45 +308,51 @@ void SdlHost::pump(KeyQueue& keys) {
     const std::uint64_t now = SDL_GetTicks64();
     if (now != last_pump_ms_) {
         last_pump_ms_ = now;
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) handle(event, keys);
+        take_events(keys);
     }
 }
 
 void SdlHost::sleep_until(std::uint64_t due_ms, KeyQueue& keys) {
     for (std::uint64_t now = SDL_GetTicks64(); now < due_ms; now = SDL_GetTicks64()) {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<std::uint64_t>(due_ms - now, 500)))) {
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(due_ms - now, longest_sleep_ms)))) {
             handle(event, keys);
-            while (SDL_PollEvent(&event)) handle(event, keys);
+            take_events(keys);
         }
     }
 }
 
 void SdlHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) handle(event, keys);
+    take_events(keys);
     show(screen);
     switch (what) {
-    case WaitFor::key:
-        if (keys.empty() && SDL_WaitEventTimeout(&event, 500)) {
+    case WaitFor::key: {
+        SDL_Event event;
+        if (keys.empty() && SDL_WaitEventTimeout(&event, static_cast<int>(longest_sleep_ms))) {
             handle(event, keys);
-            while (SDL_PollEvent(&event)) handle(event, keys);
+            take_events(keys);
         }
         return;
+    }
     case WaitFor::tick:
         // Keys waiting in the buffer do not end a wait for the clock.
         sleep_until(start_ms_ + ms_of_tick(clock_ticks() + 1), keys);
         return;
     case WaitFor::refresh: {
-        // A frame that took longer than a refresh starts the count afresh.
-        const std::uint64_t now = SDL_GetTicks64();
-        if (next_refresh_ms_ + refresh_ms_ < now) next_refresh_ms_ = now;
-        sleep_until(next_refresh_ms_, keys);
-        next_refresh_ms_ += refresh_ms_;
+        // One picture a refresh period, kept in microseconds so that a 60 Hz
+        // display gets 60 frames a second, not 1000 / 16. A frame that took
+        // longer than a period, or a pause, starts the count afresh.
+        const std::uint64_t now_us = SDL_GetTicks64() * 1000;
+        if (next_refresh_us_ + refresh_period_us_ < now_us) next_refresh_us_ = now_us;
+        sleep_until((next_refresh_us_ + 999) / 1000, keys);
+        next_refresh_us_ += refresh_period_us_;
         return;
     }
     }
 }
+
+} // namespace
+
+std::unique_ptr<Host> open_window() { return std::make_unique<SdlHost>(); }
 
 } // namespace slingshot

@@ -3,15 +3,20 @@
 key events. Every screen captured from the window is compared, pixel for
 pixel, with the screen the headless services produce for the same keys.
 
-usage: window_test.py SLINGSHOT SLINGSHOT_RENDER [FAILED_SCREENS_DIR]
-       window_test.py SLINGSHOT SLINGSHOT_RENDER --measure
-Exits 77 (skipped) when Xvfb, xdotool or ImageMagick is missing. With
+usage: window_test.py SLINGSHOT SLINGSHOT_RENDER [FAILED_SCREENS_DIR] [-k WORDS]
+       window_test.py SLINGSHOT SLINGSHOT_RENDER --measure [--against BASELINE_SLINGSHOT]
+-k runs only the cases whose names hold WORDS. Exits 77 (skipped) when
+Xvfb, xdotool, ImageMagick or xprop is missing; without Openbox the cases
+under a window manager are skipped. With
 --measure it runs no case and prints the startup time, the processor time
-taken while waiting and while pacing a slow run, and the peak memory."""
+taken while waiting and while pacing a slow run at scales 2 and 3 (the
+program's and the X server's), the peak memory and the length of a fast
+run, beside a baseline build's when one is given."""
 
 import concurrent.futures
 import os
 import shutil
+import subprocess
 import sys
 import time
 import traceback
@@ -129,7 +134,7 @@ def window_scales_by_whole_numbers(p):
     deadline = time.monotonic() + 30
     for scale, size in ((2, (1280, 960)), (2, (1300, 1000)), (1, (700, 500)), (1, (1279, 1000))):
         if size != (1280, 960):
-            p._xdotool("windowsize", str(p.window), str(size[0]), str(size[1]))
+            p.resize(*size)
         while True:
             try:
                 ok, why = p.matches(p.capture(scale, size), keys)
@@ -142,35 +147,221 @@ def window_scales_by_whole_numbers(p):
             time.sleep(0.25)
 
 
+def screen_at_scale(p, keys, scale, size, timeout=30):
+    """Captures until the window, at that size, shows the keys' screen at
+    that scale."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            ok, why = p.matches(p.capture(scale, size), keys)
+        except RuntimeError as e:
+            ok, why = False, str(e)
+        if ok:
+            return
+        if time.monotonic() > deadline:
+            raise Failure("window %dx%d at scale %d: %s" % (size[0], size[1], scale, why))
+        time.sleep(0.25)
+
+
+def paused_frame(p, keys_before):
+    """The frame a run paused by S shows (its counter and label), found
+    among all 625."""
+    ok, frame = p.matches(p.capture(), keys_before + ["@?:S"])
+    expect(ok, "the window shows a run paused by S at some frame: " + frame)
+    return int(frame)
+
+
+def resize_during_a_run(p):
+    # A fast run on a 1400 x 1100 screen, opened at scale 2, shrunk to scale
+    # 1 and grown again while it draws: each new size starts from a whole
+    # redraw, so what was drawn before a resize is still there at the end.
+    keys = FAST_DEFAULT + ["space"]
+    p.keys(*keys)
+    time.sleep(2)
+    p.resize(700, 500)
+    time.sleep(2)
+    p.resize(1300, 1000)
+    screen_at_scale(p, keys, 2, (1300, 1000))
+
+
+def redraw_after_covered_or_unmapped(p):
+    keys = FAST_DEFAULT + ["space"]
+    p.keys(*keys)
+    screen(p, keys, timeout=30, what="the report")
+    display = xwindow.Display(p.server.display)
+    try:
+        # Xvfb keeps no backing store: what another window covered is gone
+        # until the program draws it again.
+        uncover = display.cover(0, 0, 640, 480)
+        time.sleep(0.3)
+        uncover()
+    finally:
+        display.close()
+    screen(p, keys, what="the report after another window covered it")
+    p._xdotool("windowunmap", "--sync", str(p.window))
+    time.sleep(0.3)
+    p._xdotool("windowmap", "--sync", str(p.window))
+    screen(p, keys, what="the report after the window was unmapped and mapped again")
+
+
+def s_pauses_a_fast_run(p):
+    # A fast run shows every frame, one a display refresh: about 10 s for
+    # 625 frames, so S two seconds in finds it well under way.
+    p.keys(*FAST_DEFAULT, "space")
+    time.sleep(2)
+    p.keys("S")
+    time.sleep(0.3)
+    n = paused_frame(p, FAST_DEFAULT + ["space"])
+    expect(20 < n < 600, "S two seconds into a fast run paused it at frame %d" % n)
+    paused = FAST_DEFAULT + ["space", "@%d:S" % n]
+    time.sleep(1.0)
+    screen(p, paused, timeout=0, what="the counter stays at %d while paused" % n)
+    p.keys("S")
+    screen(p, paused + ["S"], what="one S advances exactly one frame, to %d" % (n + 1))
+    p.keys("x")
+    screen(p, paused + ["S", "x"], timeout=30, what="another key resumes; the run finishes with its report")
+
+
+def key_storm_then_escape(p):
+    p.keys(*SLOW_DEFAULT, "space")
+    time.sleep(1.0)
+    # A hundred keys as fast as xdotool types them, then ESC behind them.
+    p.type_text("qwertyuiopasdfghjklzxcvbnm1234567890" * 3, delay_ms=1)
+    t0 = time.monotonic()
+    p._xdotool("key", "Escape")
+    rc = p.wait_exit(10)
+    took = time.monotonic() - t0
+    expect(rc == 0, "ESC after a key storm: exit status %s, want 0" % rc)
+    expect(took < 1.0, "ESC after a key storm ended the program %.2f s later, want under 1 s" % took)
+
+
+def held_s_stops_with_the_key(p):
+    # Xvfb repeats a held key (after 660 ms, 25 a second): each repeat that
+    # finds the buffer empty steps the paused run, and none is left over to
+    # step it after the key is let go.
+    before = SLOW_DEFAULT + ["space"]
+    p.keys(*before)
+    time.sleep(1.0)
+    p.key_down("s")
+    time.sleep(0.4)
+    paused_at = paused_frame(p, before)
+    time.sleep(2.6)
+    p.key_up("s")
+    released_at = paused_frame(p, before)
+    expect(released_at - paused_at >= 10,
+           "holding S for 3 s stepped the run from frame %d only to %d" % (paused_at, released_at))
+    time.sleep(1.5)
+    later = paused_frame(p, before)
+    expect(later - released_at <= 1,
+           "after S was let go the run went on stepping from frame %d to %d" % (released_at, later))
+
+
+def window_manager_hints_and_icon(p):
+    hints = p.xprop("WM_NORMAL_HINTS")
+    expect("program specified minimum size: 640 by 480" in hints, "WM_NORMAL_HINTS lacks the minimum size: " + hints)
+    icon = xwindow.Display(p.server.display)
+    try:
+        got = icon.cardinals(p.window, "_NET_WM_ICON")
+    finally:
+        icon.close()
+    expect(got is not None and got[:2] == [128, 128], "_NET_WM_ICON is not a 128 x 128 icon: %r" % (got or [])[:2])
+    want = subprocess.run(["convert", p.icon_path, "-depth", "8", "rgba:-"], check=True, capture_output=True).stdout
+    want_argb = [(want[i + 3] << 24) | (want[i] << 16) | (want[i + 1] << 8) | want[i + 2]
+                 for i in range(0, len(want), 4)]
+    expect(got[2:] == want_argb, "the window's icon is not data/slingshot.png")
+    # The window manager keeps the window from being made smaller than that.
+    screen(p, [], what="the first question")
+    p.resize(400, 200)
+    time.sleep(0.5)
+    expect(p.geometry() == (640, 480), "the window manager let the window shrink to %dx%d" % p.geometry())
+    screen(p, [], what="the first question in a window at its minimum size")
+
+
+def fullscreen_and_back(p):
+    keys = FAST_DEFAULT + ["space"]
+    p.keys(*keys)
+    size = p.geometry()
+    scale = min(size[0] // 640, size[1] // 480)
+    screen_at_scale(p, keys, scale, size)
+    for toggle in ("F11", "alt+Return"):
+        p.keys(toggle)
+        screen_at_scale(p, keys, 2, (1400, 1100))
+        p.keys(toggle)
+        screen_at_scale(p, keys, scale, size)
+
+
+def at_depth_16(p):
+    # Where the display has 16 bits a pixel the window draws in 32 and SDL
+    # converts; the palette then comes back as near as 16 bits allow.
+    keys = FAST_DEFAULT + ["space"]
+    p.keys(*keys)
+    deadline = time.monotonic() + 30
+    while True:
+        ok, why = p.matches_nearly(p.capture(), keys)
+        if ok:
+            return
+        if time.monotonic() > deadline:
+            raise Failure("at depth 16: " + why)
+        time.sleep(0.25)
+
+
+# (what, body, X server: size, depth, window manager)
 CASES = [
-    ("four Enters and a key: the finished default run", finished_default_run),
-    ("n to all four: the report of that scenario", all_answers_n),
-    ("ESC at the start wait: exit 0, no run", escape_at_start_wait),
-    ("S at the start wait: an ordinary run", s_at_start_wait),
-    ("S during a slow run: pause, step, resume", single_step_in_slow_run),
-    ("window closed at the dialog", close_at_dialog),
-    ("window closed during a run", close_during_run),
-    ("window closed during a pause", close_during_pause),
-    ("a key at the end wait: the questions again", key_at_end_wait),
-    ("F11, Alt+Enter and Alt+letter never reach the program as keys", window_keys_never_reach_the_program),
+    ("four Enters and a key: the finished default run", finished_default_run, {}),
+    ("n to all four: the report of that scenario", all_answers_n, {}),
+    ("ESC at the start wait: exit 0, no run", escape_at_start_wait, {}),
+    ("S at the start wait: an ordinary run", s_at_start_wait, {}),
+    ("S during a slow run: pause, step, resume", single_step_in_slow_run, {}),
+    ("S during a fast run: every frame shown, so S pauses it", s_pauses_a_fast_run, {}),
+    ("window closed at the dialog", close_at_dialog, {}),
+    ("window closed during a run", close_during_run, {}),
+    ("window closed during a pause", close_during_pause, {}),
+    ("a key at the end wait: the questions again", key_at_end_wait, {}),
+    ("a storm of keys, then ESC: the program ends within a second", key_storm_then_escape, {}),
+    ("S held for 3 s steps the run and stops when let go", held_s_stops_with_the_key, {}),
+    ("F11, Alt+Enter and Alt+letter never reach the program as keys", window_keys_never_reach_the_program, {}),
     ("the window opens at the largest whole scale and resizes by whole numbers", window_scales_by_whole_numbers,
-     "1400x1100"),
+     {"size": "1400x1100"}),
+    ("resized twice during a run: the finished run is all there", resize_during_a_run, {"size": "1400x1100"}),
+    ("covered by another window, unmapped and mapped: drawn again", redraw_after_covered_or_unmapped, {}),
+    ("under a window manager: minimum size 640 x 480, the program's icon", window_manager_hints_and_icon,
+     {"size": "1024x768", "wm": True}),
+    ("under a window manager: full screen and back, by F11 and Alt+Enter", fullscreen_and_back,
+     {"size": "1400x1100", "wm": True}),
+    ("a display of 16 bits a pixel", at_depth_16, {"depth": 16}),
 ]
 
 
-def run_case(binary, render, failed_dir, name, body, size="640x480"):
-    server = xwindow.XServer(size)
+def run_case(binary, render, failed_dir, name, body, server_options):
+    server = xwindow.XServer(**server_options)
     p = None
     try:
         p = xwindow.Program(binary, render, server)
         body(p)
+        # Every case ends the program as a user would, and it must end
+        # cleanly: status 0, nothing on standard error (where the sanitizers
+        # and Xlib report).
+        if p.proc.poll() is None:
+            p.keys("Escape")
+            exits_cleanly(p, "ESC at the end of the case")
+        err = p.stderr_text().strip()
+        expect(not err, "the program wrote to standard error")
         return name, None
     except Exception as e:  # noqa: BLE001 - every failure is reported by case
-        if failed_dir and p and p.shots:
-            os.makedirs(failed_dir, exist_ok=True)
-            safe = "".join(c if c.isalnum() else "_" for c in name)[:60]
-            shutil.copy(os.path.join(p.dir, "shot%03d.png" % p.shots), os.path.join(failed_dir, safe + ".png"))
         detail = str(e) if isinstance(e, Failure) else traceback.format_exc()
+        if p:
+            err = p.stderr_text().strip()
+            detail += "\nthe program's standard error: " + (err.replace("\n", "\n    ") if err else "(empty)")
+            shot = p.last_capture()
+            if shot and failed_dir:
+                os.makedirs(failed_dir, exist_ok=True)
+                safe = "".join(c if c.isalnum() else "_" for c in name)[:60]
+                kept = os.path.join(failed_dir, safe + ".png")
+                shutil.copy(shot, kept)
+                detail += "\nthe last capture: " + kept
+            elif shot:
+                p.keep = True
+                detail += "\nthe last capture: " + shot
         return name, detail
     finally:
         if p:
@@ -178,60 +369,230 @@ def run_case(binary, render, failed_dir, name, body, size="640x480"):
         server.stop()
 
 
-def measure(binary, render):
-    """Startup time, idle cost and peak memory of the real program."""
-    server = xwindow.XServer()
+# The goals the measurement holds the program to.
+GOALS = {"startup_ms": 80, "peak_kib": 25 * 1024, "slow_2": 1.0, "slow_3": 1.5}
+
+
+def _expected_grey_pixels(render, keys, rows):
+    """Light grey pixels in the first `rows` pixel rows of the screen the
+    keys lead to, the cursor drawn in (the dialog's text colour)."""
+    import tempfile
+    with tempfile.TemporaryDirectory() as d:
+        png = os.path.join(d, "want.png")
+        subprocess.run([render, "--cursor", png, *keys], check=True)
+        rgb = subprocess.run(["convert", png, "-crop", "640x%d+0+0" % rows, "rgb:-"], check=True,
+                             capture_output=True).stdout
+    return sum(1 for i in range(0, len(rgb), 3) if rgb[i:i + 3] == b"\xaa\xaa\xaa")
+
+
+def _window_place(server_size, scale):
+    """Where the window opens on a display without a window manager:
+    centred, scale x 640 by scale x 480."""
+    w, h = server_size
+    return (w - 640 * scale) // 2, (h - 480 * scale) // 2
+
+
+def _session_bus():
+    """A D-Bus session bus of the measurement's own, as a desktop has one.
+    Without it libdbus starts one for the X display (dbus-launch) the first
+    time a program asks, and each try on a fresh X server would count that."""
+    if shutil.which("dbus-daemon") is None:
+        return None, {}
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    address = bus.stdout.readline().decode().strip()
+    return bus, {"DBUS_SESSION_BUS_ADDRESS": address}
+
+
+def measure_startup(binary, render, tries=5):
+    """Milliseconds from exec to the first question on the screen, the
+    median of some tries: the first question's row is read straight from
+    the X server every few milliseconds."""
+    size, scale = (1280, 1024), 2
+    want = _expected_grey_pixels(render, [], 16) * scale * scale
+    x, y = _window_place(size, scale)
+    times = []
+    bus, bus_env = _session_bus()
+    try:
+        for _ in range(tries):
+            server = xwindow.XServer("%dx%d" % size)
+            display = xwindow.Display(server.display)
+            proc = None
+            try:
+                t0 = time.monotonic()
+                proc = subprocess.Popen([binary], env=server.env(**bus_env), stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                while display.count_colour(x, y, 640 * scale, 16 * scale, (0xAA, 0xAA, 0xAA)) != want:
+                    if time.monotonic() - t0 > 30 or proc.poll() is not None:
+                        raise Failure("the first question did not appear")
+                    time.sleep(0.002)
+                times.append((time.monotonic() - t0) * 1000)
+            finally:
+                if proc:
+                    proc.kill()
+                    proc.wait()
+                display.close()
+                server.stop()
+    finally:
+        if bus:
+            bus.kill()
+            bus.wait()
+    times.sort()
+    return times[len(times) // 2]
+
+
+def _cpu_ns(pid):
+    """Processor time of all of a process's threads so far, in nanoseconds."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[0])
+        except FileNotFoundError:
+            pass
+    return total
+
+
+def _share(pids, seconds):
+    """Each process's share of a core over the next few seconds, in %."""
+    c0, t0 = [_cpu_ns(p) for p in pids], time.monotonic()
+    time.sleep(seconds)
+    elapsed = time.monotonic() - t0
+    return [(_cpu_ns(p) - c) / 1e9 / elapsed * 100 for p, c in zip(pids, c0)]
+
+
+def _time_to_screen(p, render, scale, server_size, key, keys, timeout=60):
+    """Seconds from pressing the key until the window shows, pixel for
+    pixel, the screen the keys lead to: the window is read straight from
+    the X server every few milliseconds."""
+    import tempfile
+    with tempfile.TemporaryDirectory() as d:
+        png = os.path.join(d, "want.png")
+        subprocess.run([render, png, *keys], check=True)
+        want = subprocess.run(["convert", png, "-sample", "%d%%" % (100 * scale), "-depth", "8", "bgra:-"],
+                              check=True, capture_output=True).stdout
+    x, y = _window_place(server_size, scale)
+    display = xwindow.Display(p.server.display)
+    try:
+        p.keys(key)
+        t0 = time.monotonic()
+        while not display.shows(x, y, 640 * scale, 480 * scale, want):
+            expect(time.monotonic() - t0 < timeout, "the screen of %s did not appear" % " ".join(keys))
+            time.sleep(0.005)
+        return time.monotonic() - t0
+    finally:
+        display.close()
+
+
+def measure_running(binary, render, scale, seconds=10):
+    """The processor's time taken at the start wait and during a slow run
+    (the program's and the X server's), the peak memory, and how long a fast
+    run takes from the start key to its report."""
+    size = {2: (1280, 1024), 3: (1920, 1536)}[scale]
+    server = xwindow.XServer("%dx%d" % size)
     p = None
     try:
-        start = time.monotonic()
         p = xwindow.Program(binary, render, server)
-        while not p.matches(p.capture(), [])[0]:
-            if time.monotonic() - start > 30:
-                raise Failure("the first question did not appear within 30 s")
-            time.sleep(0.02)
-        startup = time.monotonic() - start
         p.keys(*SLOW_DEFAULT)
         screen(p, SLOW_DEFAULT)
-        c0, t0 = p.cpu_seconds(), time.monotonic()
-        time.sleep(5)
-        idle = (p.cpu_seconds() - c0) / (time.monotonic() - t0)
+        idle, _ = _share([p.proc.pid, server.proc.pid], 3)
         p.keys("space")
         time.sleep(1)
-        c0, t0 = p.cpu_seconds(), time.monotonic()
-        time.sleep(5)
-        slow = (p.cpu_seconds() - c0) / (time.monotonic() - t0)
-        print("measured: first question on screen %.2f s after start (including finding the window); "
-              "CPU at the start wait %.2f%% of a core, during a slow run %.2f%%; peak memory %d KiB"
-              % (startup, idle * 100, slow * 100, p.peak_memory_kib()))
+        slow, slow_x = _share([p.proc.pid, server.proc.pid], seconds)
+        peak = p.peak_memory_kib()
+        p.keys("Escape")
+        p.wait_exit(10)
+        p.stop()
+        p = xwindow.Program(binary, render, server)
+        p.keys(*FAST_DEFAULT)
+        screen(p, FAST_DEFAULT)
+        fast = _time_to_screen(p, render, scale, size, "space", FAST_DEFAULT + ["space"])
+        return {"idle": idle, "slow": slow, "slow_x": slow_x, "peak_kib": peak, "fast_s": fast}
     finally:
         if p:
             p.stop()
         server.stop()
 
 
+def measure_one(binary, render):
+    m2 = measure_running(binary, render, 2)
+    m3 = measure_running(binary, render, 3)
+    return {"startup_ms": measure_startup(binary, render), "peak_kib": max(m2["peak_kib"], m3["peak_kib"]),
+            "idle": m2["idle"], "slow_2": m2["slow"], "slow_2_x": m2["slow_x"], "slow_3": m3["slow"],
+            "slow_3_x": m3["slow_x"], "fast_s": m2["fast_s"]}
+
+
+ROWS = [
+    ("first question on screen after exec (median of 5)", "startup_ms", "%.0f ms", "<= %d ms"),
+    ("peak memory (VmHWM)", "peak_kib", "%.0f KiB", "<= %d KiB"),
+    ("start wait, program", "idle", "%.2f %%", None),
+    ("slow run at scale 2, program", "slow_2", "%.2f %%", "<= %.1f %%"),
+    ("slow run at scale 2, X server", "slow_2_x", "%.2f %%", None),
+    ("slow run at scale 3, program", "slow_3", "%.2f %%", "<= %.1f %%"),
+    ("slow run at scale 3, X server", "slow_3_x", "%.2f %%", None),
+    ("fast run, start key to report on screen", "fast_s", "%.2f s", None),
+]
+
+
+def measure(binary, render, baseline=None):
+    """Startup time, processor time and peak memory of the real program,
+    and of a baseline build beside it when one is given."""
+    columns = [("this build", measure_one(binary, render))]
+    if baseline:
+        columns.insert(0, ("baseline", measure_one(baseline, render)))
+    print("%-52s" % "" + "".join("%16s" % name for name, _ in columns) + "%16s" % "goal")
+    for what, key, fmt, goal in ROWS:
+        cells = "".join("%16s" % (fmt % figures[key]) for _, figures in columns)
+        mark = ""
+        if goal:
+            mark = "%16s" % (goal % GOALS[key])
+            if columns[-1][1][key] > GOALS[key]:
+                mark += "  (over the goal)"
+        print("%-52s%s%s" % (what, cells, mark))
+    f = columns[-1][1]
+    print("measured: first question on screen %.0f ms after exec; peak memory %d KiB; slow run %.2f %% of a core "
+          "at scale 2 (X server %.2f %%), %.2f %% at scale 3 (X server %.2f %%); fast run %.2f s"
+          % (f["startup_ms"], f["peak_kib"], f["slow_2"], f["slow_2_x"], f["slow_3"], f["slow_3_x"], f["fast_s"]))
+
+
 def main():
-    if len(sys.argv) < 3:
+    args = sys.argv[1:]
+    only = None
+    if "-k" in args:
+        at = args.index("-k")
+        only = args[at + 1] if at + 1 < len(args) else ""
+        del args[at:at + 2]
+    if len(args) < 2:
         print(__doc__)
         return 2
-    binary, render = sys.argv[1], sys.argv[2]
-    failed_dir = sys.argv[3] if len(sys.argv) > 3 else None
+    binary, render = args[0], args[1]
+    failed_dir = args[2] if len(args) > 2 else None
     missing = xwindow.missing_tools()
     if missing:
         print("skipped: missing " + ", ".join(missing))
         return 77
     if failed_dir == "--measure":
-        measure(binary, render)
+        baseline = args[4] if len(args) > 4 and args[3] == "--against" else None
+        measure(binary, render, baseline)
         return 0
+    cases = [c for c in CASES if only is None or only in c[0]]
+    skipped = []
+    if shutil.which(xwindow.WINDOW_MANAGER) is None:
+        skipped = [c for c in cases if c[2].get("wm")]
+        cases = [c for c in cases if not c[2].get("wm")]
+        for name, _, _ in skipped:
+            print("skipped %s (no %s)" % (name, xwindow.WINDOW_MANAGER))
     failures = 0
-    with concurrent.futures.ThreadPoolExecutor(max_workers=min(len(CASES), max(2, os.cpu_count() or 2))) as pool:
-        futures = [pool.submit(run_case, binary, render, failed_dir, *case) for case in CASES]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(len(cases), os.cpu_count() or 2))) as pool:
+        futures = [pool.submit(run_case, binary, render, failed_dir, *case) for case in cases]
         for f in futures:
             name, detail = f.result()
             print(("ok      " if detail is None else "FAILED  ") + name)
             if detail:
                 failures += 1
                 print("        " + detail.replace("\n", "\n        "))
-    print("%d passed, %d failed" % (len(CASES) - failures, failures))
+    tail = ", %d skipped" % len(skipped) if skipped else ""
+    print("%d passed, %d failed%s" % (len(cases) - failures, failures, tail))
     return 1 if failures else 0
 
 
