@@ -30,8 +30,7 @@ CASES = [
     ("x11 chosen, no server", [], dict(NO_DISPLAY, DISPLAY=":97", SDL_VIDEODRIVER="x11"), "pipe", 1, "stderr",
      "cannot open a window"),
     ("display variables set to nothing", [], dict(DISPLAY="", WAYLAND_DISPLAY="", SDL_VIDEODRIVER=""), "pipe", 1,
-     "stderr",
-     "cannot open a window"),
+     "stderr", "cannot open a window"),
 ]
 
 
