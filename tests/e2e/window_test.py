@@ -268,7 +268,7 @@ def window_manager_hints_and_icon(p):
     want = subprocess.run(["convert", p.icon_path, "-depth", "8", "rgba:-"], check=True, capture_output=True).stdout
     want_argb = [(want[i + 3] << 24) | (want[i] << 16) | (want[i + 1] << 8) | want[i + 2]
                  for i in range(0, len(want), 4)]
-    expect(got[2:] == want_argb, "the window's icon is not data/slingshot.png")
+    expect(got[2:] == want_argb, "the window's icon is not data/icons/128x128/slingshot.png")
     # The window manager keeps the window from being made smaller than that.
     screen(p, [], what="the first question")
     p.resize(400, 200)

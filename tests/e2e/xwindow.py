@@ -311,7 +311,7 @@ class Program:
             raise RuntimeError("the screen is not scaled by whole pixel blocks")
         return inner
 
-    icon_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "slingshot.png")
+    icon_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "icons", "128x128", "slingshot.png")
 
     def matches_nearly(self, path, keys):
         """Whether the capture shows the keys' screen with every pixel within
