@@ -44,13 +44,12 @@ void HeadlessHost::count_poll() {
     }
 }
 
-bool HeadlessHost::wakes_early(int& left) {
-    if (left < 0) left = early_wakeups;
-    if (left > 0) {
-        --left;
+bool HeadlessHost::wakes_early(int& early_so_far) {
+    if (early_so_far < early_wakeups) {
+        ++early_so_far;
         return true;
     }
-    left = early_wakeups;
+    early_so_far = 0;
     return false;
 }
 
@@ -74,7 +73,7 @@ void HeadlessHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
         // A key already in the buffer ends the wait at once.
         if (!keys.empty()) return;
         ++key_waits_;
-        if (wakes_early(early_key_wakeups_left_)) return;
+        if (wakes_early(early_key_wakeups_)) return;
         if (on_wait_.empty()) throw ProgramEnded{EndReason::script_ended};
         deliver(keys, std::move(on_wait_.front()));
         on_wait_.pop_front();
@@ -84,7 +83,7 @@ void HeadlessHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
         // until the tick, and frame control takes them after it.
         ++tick_waits_;
         if (tick_waits_ > tick_wait_limit) throw ProgramEnded{EndReason::script_ended};
-        if (wakes_early(early_tick_wakeups_left_)) return;
+        if (wakes_early(early_tick_wakeups_)) return;
         ++ticks_;
         return;
     case WaitFor::refresh:

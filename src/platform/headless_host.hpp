@@ -86,8 +86,8 @@ private:
     void deliver(KeyQueue& keys, std::string key, Press press = Press::first);
     void show(Screen& screen);
     void count_poll();
-    // True when this wait is one that wakes early.
-    bool wakes_early(int& left);
+    // True when this wait is one that wakes early; counts them.
+    bool wakes_early(int& early_so_far);
 
     std::deque<std::string> on_wait_;
     std::deque<Keystroke> ahead_;
@@ -98,8 +98,9 @@ private:
     std::uint64_t refresh_waits_ = 0;
     std::uint64_t escapes_delivered_ = 0;
     std::uint64_t polls_since_wait_ = 0;
-    int early_tick_wakeups_left_ = -1; // -1: not started, take early_wakeups
-    int early_key_wakeups_left_ = -1;
+    // Early returns since the last wait that brought what it waited for.
+    int early_tick_wakeups_ = 0;
+    int early_key_wakeups_ = 0;
     Pixels shown_ = Pixels(static_cast<std::size_t>(screen_width) * screen_height);
 };
 
