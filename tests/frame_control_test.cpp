@@ -27,27 +27,26 @@ TEST(FrameControl, TransitionsOfBothModes) {
         std::vector<std::string> later; // pressed while it waits
         Outcome outcome;
         bool single_after;
-        std::uint64_t key_waits;
         const char* label; // row 1, columns 50-65 afterwards
     };
     const std::string label = "Single Step Mode";
     const Case cases[] = {
-        {"running, none", false, "", {}, Outcome::continues, false, 0, "????????????????"},
-        {"running, S pauses", false, "S", {"S"}, Outcome::continues, true, 1, "Single Step Mode"},
-        {"running, s pauses", false, "s", {"s"}, Outcome::continues, true, 1, "Single Step Mode"},
-        {"running, other", false, "x", {}, Outcome::continues, false, 0, "????????????????"},
-        {"running, key without a character", false, extended_key(key_code::f1), {}, Outcome::continues, false, 0,
+        {"running, none", false, "", {}, Outcome::continues, false, "????????????????"},
+        {"running, S pauses", false, "S", {"S"}, Outcome::continues, true, "Single Step Mode"},
+        {"running, s pauses", false, "s", {"s"}, Outcome::continues, true, "Single Step Mode"},
+        {"running, other", false, "x", {}, Outcome::continues, false, "????????????????"},
+        {"running, key without a character", false, extended_key(key_code::f1), {}, Outcome::continues, false,
          "????????????????"},
-        {"running, ESC", false, esc, {}, Outcome::ends, false, 0, "????????????????"},
-        {"running, S then ESC in the pause", false, "S", {esc}, Outcome::ends, true, 1, "Single Step Mode"},
-        {"single step, none waits", true, "", {"S"}, Outcome::continues, true, 1, "Single Step Mode"},
-        {"single step, S advances", true, "S", {}, Outcome::continues, true, 0, "Single Step Mode"},
-        {"single step, s advances", true, "s", {}, Outcome::continues, true, 0, "Single Step Mode"},
-        {"single step, other resumes", true, "x", {}, Outcome::continues, false, 0, "                "},
+        {"running, ESC", false, esc, {}, Outcome::ends, false, "????????????????"},
+        {"running, S then ESC in the pause", false, "S", {esc}, Outcome::ends, true, "Single Step Mode"},
+        {"single step, none waits", true, "", {"S"}, Outcome::continues, true, "Single Step Mode"},
+        {"single step, S advances", true, "S", {}, Outcome::continues, true, "Single Step Mode"},
+        {"single step, s advances", true, "s", {}, Outcome::continues, true, "Single Step Mode"},
+        {"single step, other resumes", true, "x", {}, Outcome::continues, false, "                "},
         {"single step, key without a character resumes", true, extended_key(key_code::up), {}, Outcome::continues,
-         false, 0, "                "},
-        {"single step, ESC", true, esc, {}, Outcome::ends, true, 0, "Single Step Mode"},
-        {"single step, ESC while waiting", true, "", {esc}, Outcome::ends, true, 1, "Single Step Mode"},
+         false, "                "},
+        {"single step, ESC", true, esc, {}, Outcome::ends, true, "Single Step Mode"},
+        {"single step, ESC while waiting", true, "", {esc}, Outcome::ends, true, "Single Step Mode"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -65,7 +64,6 @@ TEST(FrameControl, TransitionsOfBothModes) {
             frame_control(con, control, fast);
             ASSERT_TRUE(control.single_step);
         }
-        const std::uint64_t waits_before = host.key_waits();
         if (!c.key.empty()) host.type_ahead(c.key);
         for (const auto& k : c.later) host.type(k);
         con.set_text_color(3);
@@ -78,7 +76,8 @@ TEST(FrameControl, TransitionsOfBothModes) {
         }
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(control.single_step, c.single_after);
-        EXPECT_EQ(host.key_waits() - waits_before, c.key_waits);
+        // It waited for exactly the keys pressed meanwhile: a wait with
+        // none left would have ended the program with script_ended.
         EXPECT_TRUE(host.script_empty());
         EXPECT_EQ(row_text(con.screen(), 1, 50, 65), c.label);
         if (std::string(c.label) == label) {
@@ -90,51 +89,74 @@ TEST(FrameControl, TransitionsOfBothModes) {
     }
 }
 
-TEST(FramePacing, SlowUpdateTakesOneTickPerFrameAndFastUpdateNone) {
+// The frame counter as a window shows it (row 1, columns 76-78), 0 when it
+// shows no number.
+int shown_counter(const HeadlessHost& host) {
+    const std::string digits = row_text(host.shown(), 1, 76, 78);
+    int n = 0;
+    for (char c : digits) {
+        if (c == ' ') break;
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+TEST(FramePacing, SlowUpdateGoesOneFramePerTickAndFastUpdateShowsEveryFrame) {
     struct Case {
+        const char* what;
         bool slow;
-        bool mash_s; // S pressed again and again during the run
-        std::uint64_t min_ticks, max_ticks;
+        int mash_s_until; // S pressed at every poll up to this frame, 0 for none
+        std::uint64_t ticks; // clock ticks the run takes; 0 for "as many as frames"
     };
-    for (const Case& c : {Case{true, false, 625, 625}, Case{false, false, 0, 0}, Case{true, true, 625, 100000}}) {
-        SCOPED_TRACE(::testing::Message() << "slow=" << c.slow << " mash=" << c.mash_s);
+    const Case cases[] = {
+        {"slow", true, 0, 625},
+        {"fast", false, 0, 0},
+        {"slow, S pressed again and again", true, 300, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         HeadlessProgram p;
         testing::answer(p.host, testing::scenario_options(false, false, false, c.slow));
         p.host.type(" ");
         std::uint64_t ticks_at_start = 0;
         int last_frame = 0;
         std::uint64_t last_tick = 0;
-        bool faster_than_clock = false;
+        std::vector<int> frames_on_a_seen_tick;
         p.host.on_input = [&](HeadlessHost& host) {
+            if (p.progress.stage == Stage::start_wait) ticks_at_start = host.clock_ticks();
             if (p.progress.stage != Stage::run) return;
-            if (p.progress.frame == 0) ticks_at_start = host.clock_ticks();
             if (p.progress.frame != last_frame) {
-                // A new frame: the clock must have moved since the last one.
-                if (c.slow && last_frame > 0 && host.clock_ticks() == last_tick) faster_than_clock = true;
+                // A new frame: the clock must have ticked since the last one.
+                if (c.slow && last_frame > 0 && host.clock_ticks() == last_tick)
+                    frames_on_a_seen_tick.push_back(p.progress.frame);
                 last_frame = p.progress.frame;
                 last_tick = host.clock_ticks();
             }
-            if (c.mash_s) {
-                host.type_ahead("S");
-                if (host.key_waits() % 2 == 0) host.type("S");
-            }
+            if (p.progress.frame < c.mash_s_until) host.type_ahead("S");
         };
-        p.host.tick_wait_limit = 1'000'000;
-        const EndReason reason = p.run();
-        if (c.mash_s) {
-            // The run ends in single-step mode, waiting for its next key.
-            EXPECT_EQ(reason, EndReason::script_ended);
-        } else {
-            EXPECT_EQ(reason, EndReason::script_ended);
-            EXPECT_EQ(p.progress.stage, Stage::end_wait);
-            EXPECT_EQ(p.progress.frame, 625);
-        }
+        std::vector<int> shown;
+        p.host.on_show = [&](HeadlessHost& host) {
+            if (p.progress.stage != Stage::run) return;
+            const int n = shown_counter(host);
+            if (n != 0 && (shown.empty() || shown.back() != n)) shown.push_back(n);
+        };
+        EXPECT_EQ(p.run(), EndReason::script_ended);
+        EXPECT_TRUE(frames_on_a_seen_tick.empty()) << "frame " << frames_on_a_seen_tick.front();
         const std::uint64_t ticks = p.host.clock_ticks() - ticks_at_start;
-        EXPECT_GE(ticks, c.min_ticks);
-        EXPECT_LE(ticks, c.max_ticks);
-        EXPECT_FALSE(faster_than_clock);
-        if (!c.slow) {
-            EXPECT_EQ(p.host.tick_waits(), 0u);
+        if (c.mash_s_until == 0) {
+            EXPECT_EQ(p.progress.stage, Stage::end_wait);
+            EXPECT_EQ(ticks, c.ticks);
+            // Every frame drawn was shown, in order.
+            ASSERT_EQ(shown.size(), 625u);
+            for (int f = 1; f <= 625; ++f) ASSERT_EQ(shown[static_cast<std::size_t>(f - 1)], f);
+        } else {
+            // Paused by the first S, stepped by the others, at most one a
+            // tick, until they run out a little after the pressing stops.
+            EXPECT_EQ(p.progress.stage, Stage::run);
+            EXPECT_GT(p.progress.frame, c.mash_s_until);
+            EXPECT_LE(p.progress.frame, c.mash_s_until + static_cast<int>(KeyQueue::capacity));
+            EXPECT_GE(ticks, static_cast<std::uint64_t>(p.progress.frame));
         }
     }
 }
@@ -163,34 +185,82 @@ TEST(FrameControl, KeysTypedAheadAreTakenOnePerFrame) {
     }
 }
 
-TEST(FrameControl, SingleStepAtTheLastFrameWaitsBeforeTheReportAndTheNextCycleRuns) {
-    HeadlessProgram p;
-    testing::answer(p.host, testing::scenario_options(false, false, false, false));
+// A run paused at frame 624, then the keys given at each wait for a key.
+void pause_before_the_last_frame(HeadlessProgram& p, const RunOptions& options,
+                                 std::initializer_list<std::string> keys) {
+    testing::answer(p.host, options);
     p.host.type(" ");
-    bool typed = false;
-    bool waited_after_625_without_report = false;
-    p.host.on_input = [&](HeadlessHost& host) {
-        if (p.progress.cycle == 1 && p.progress.stage == Stage::run && p.progress.frame == 624 && !typed) {
+    p.host.on_input = [&p, pressed = false](HeadlessHost& host) mutable {
+        if (!pressed && p.progress.cycle == 1 && p.progress.stage == Stage::run && p.progress.frame == 624) {
             host.type_ahead("S");
-            typed = true;
-        }
-        if (p.progress.cycle == 1 && p.progress.stage == Stage::run && p.progress.frame == 625 &&
-            testing::row_text(p.screen(), 3, 1, 6) != "v3 end") {
-            waited_after_625_without_report = true;
+            pressed = true;
         }
     };
-    p.host.type("S"); // advances to frame 625, which waits again
-    p.host.type("x"); // resumes: the report follows
-    p.host.type("y"); // the end wait: the next cycle
-    testing::answer(p.host, testing::scenario_options(false, false, false, false));
-    p.host.type(" ");
+    for (const auto& k : keys) p.host.type(k);
+}
+
+TEST(FrameControl, SingleStepAtTheLastFrameWaitsBeforeTheReport) {
+    const RunOptions fast = testing::scenario_options(false, false, false, false);
+    // One S advances to frame 625, which waits for the next key.
+    HeadlessProgram p;
+    pause_before_the_last_frame(p, fast, {"S"});
     EXPECT_EQ(p.run(), EndReason::script_ended);
-    EXPECT_TRUE(waited_after_625_without_report);
-    // The second cycle ran through without a pause.
-    EXPECT_EQ(p.progress.cycle, 2);
-    EXPECT_EQ(p.progress.stage, Stage::end_wait);
+    EXPECT_EQ(p.progress.stage, Stage::run);
     EXPECT_EQ(p.progress.frame, 625);
-    EXPECT_EQ(row_text(p.screen(), 1, 50, 65), "s m3 = 0        ");
+    EXPECT_EQ(row_text(p.screen(), 3, 1, 6), "      ");
+}
+
+TEST(FrameControl, ACycleEndingInSingleStepModeShowsItsReportAndTheNextStartsRunning) {
+    for (bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "slow" : "fast");
+        const RunOptions options = testing::scenario_options(false, false, false, slow);
+        HeadlessProgram p;
+        pause_before_the_last_frame(p, options, {"S", "S"});
+        std::string label_at_report;
+        std::string report;
+        p.host.on_show = [&](HeadlessHost&) {
+            if (p.progress.cycle == 1 && p.progress.stage == Stage::end_wait) {
+                label_at_report = row_text(p.screen(), 1, 50, 65);
+                report = row_text(p.screen(), 3, 1, 17);
+            }
+        };
+        p.host.type("y"); // the end wait: the next cycle
+        testing::answer(p.host, options);
+        p.host.type(" ");
+        EXPECT_EQ(p.run(), EndReason::script_ended);
+        EXPECT_EQ(label_at_report, "Single Step Mode");
+        EXPECT_EQ(report, "v3 end      44.90");
+        // The second cycle ran through without a pause.
+        EXPECT_EQ(p.progress.cycle, 2);
+        EXPECT_EQ(p.progress.stage, Stage::end_wait);
+        EXPECT_EQ(p.progress.frame, 625);
+        EXPECT_EQ(row_text(p.screen(), 1, 50, 65), "s m3 = 0        ");
+    }
+}
+
+// The clock goes on while the questions are answered; each slow run is
+// paced from its own start: 625 frames, 625 ticks, every cycle.
+TEST(FramePacing, EverySlowRunTakesOneTickPerFrameFromItsOwnStart) {
+    HeadlessProgram p;
+    const RunOptions slow = testing::scenario_options(false, false, false, true);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        testing::answer(p.host, slow);
+        p.host.type(" ");
+        p.host.type("y");
+    }
+    std::vector<std::uint64_t> ticks_at_start, ticks_at_end;
+    Stage last = Stage::end_wait;
+    p.host.on_input = [&](HeadlessHost& host) {
+        if (p.progress.stage == Stage::dialog) host.advance_clock(5);
+        if (p.progress.stage == last) return;
+        if (p.progress.stage == Stage::start_wait) ticks_at_start.push_back(host.clock_ticks());
+        if (p.progress.stage == Stage::end_wait) ticks_at_end.push_back(host.clock_ticks());
+        last = p.progress.stage;
+    };
+    EXPECT_EQ(p.run(), EndReason::script_ended);
+    ASSERT_EQ(ticks_at_end.size(), 3u);
+    ASSERT_EQ(ticks_at_start.size(), 3u);
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(ticks_at_end[c] - ticks_at_start[c], 625u) << "cycle " << c + 1;
 }
 
 } // namespace

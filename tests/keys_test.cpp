@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 
 namespace slingshot {
 namespace {
+
+std::string esc_key() { return std::string(1, key_escape); }
 
 SDL_Event key_down(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
     SDL_Event e{};
@@ -131,12 +134,60 @@ TEST(KeyTranslator, SequencesKeepOrderAndCountEveryPress) {
 
 TEST(KeyQueue, KeepsOrderAndDropsKeysOnceFull) {
     KeyQueue q;
-    for (std::size_t i = 0; i < KeyQueue::capacity + 50; ++i) q.push(std::to_string(i));
-    EXPECT_EQ(q.size(), KeyQueue::capacity);
+    std::vector<bool> kept;
+    for (std::size_t i = 0; i < KeyQueue::capacity + 50; ++i) kept.push_back(q.push(std::to_string(i)));
+    EXPECT_EQ(q.size(), 15u);
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], i < 15) << "key " << i;
     EXPECT_EQ(q.pop(), "0");
     EXPECT_EQ(q.pop(), "1");
-    q.push("");
-    EXPECT_EQ(q.size(), KeyQueue::capacity - 2);
+    EXPECT_FALSE(q.push(""));
+    EXPECT_EQ(q.size(), 13u);
+    // Room again for two.
+    EXPECT_TRUE(q.push("a"));
+    EXPECT_TRUE(q.push("b"));
+    EXPECT_FALSE(q.push("c"));
+    for (int i = 2; i < 15; ++i) EXPECT_EQ(q.pop(), std::to_string(i));
+    EXPECT_EQ(q.pop(), "a");
+    EXPECT_EQ(q.pop(), "b");
+    EXPECT_TRUE(q.empty());
+    EXPECT_EQ(q.pop(), "");
+}
+
+TEST(KeyQueue, EscapeIsNeverDroppedAndGoesFirst) {
+    struct Case {
+        const char* what;
+        std::size_t waiting; // keys in the buffer before ESC
+    };
+    for (const Case& c : {Case{"empty", 0}, Case{"some waiting", 3}, Case{"full", 15}, Case{"overfull", 40}}) {
+        SCOPED_TRACE(c.what);
+        KeyQueue q;
+        for (std::size_t i = 0; i < c.waiting; ++i) q.push(std::to_string(i));
+        EXPECT_TRUE(q.push(esc_key()));
+        EXPECT_FALSE(q.empty());
+        EXPECT_EQ(q.size(), std::min<std::size_t>(c.waiting, 15) + 1);
+        EXPECT_EQ(q.pop(), esc_key());
+        // The keys that waited are still there, in order.
+        for (std::size_t i = 0; i < std::min<std::size_t>(c.waiting, 15); ++i) EXPECT_EQ(q.pop(), std::to_string(i));
+        EXPECT_TRUE(q.empty());
+    }
+}
+
+TEST(KeyQueue, RepeatsAreKeptOnlyWhileNothingWaits) {
+    KeyQueue q;
+    EXPECT_TRUE(q.push("S", Press::repeat));  // an empty buffer takes a repeat
+    EXPECT_FALSE(q.push("S", Press::repeat)); // behind a waiting key it is dropped
+    EXPECT_FALSE(q.push("x", Press::repeat));
+    EXPECT_TRUE(q.push("S"));                 // a new press is kept
+    EXPECT_EQ(q.size(), 2u);
+    EXPECT_EQ(q.pop(), "S");
+    EXPECT_FALSE(q.push("S", Press::repeat));
+    EXPECT_EQ(q.pop(), "S");
+    EXPECT_TRUE(q.push("S", Press::repeat));
+    // ESC held down: repeats of it are kept like a first press.
+    EXPECT_TRUE(q.push(esc_key(), Press::repeat));
+    EXPECT_EQ(q.pop(), esc_key());
+    EXPECT_EQ(q.pop(), "S");
+    EXPECT_TRUE(q.empty());
 }
 
 } // namespace

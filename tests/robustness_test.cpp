@@ -104,8 +104,8 @@ TEST(BadInput, TenThousandKeysTypedAheadDuringARun) {
 }
 
 TEST(BadInput, KeyHeldDownInSingleStepMode) {
-    // Auto-repeat fills the buffer with S: every S advances one frame, and
-    // never more than one per clock tick.
+    // A thousand presses of S at once: the buffer keeps 15 of them, every S
+    // kept advances one frame, and never more than one per clock tick.
     HeadlessProgram p;
     testing::answer(p.host, testing::scenario_options(false, false, false, true));
     p.host.type(" ");
@@ -121,7 +121,7 @@ TEST(BadInput, KeyHeldDownInSingleStepMode) {
     };
     EXPECT_EQ(p.run(), EndReason::script_ended);
     paused_at = p.progress.frame;
-    // The first S of the 256 the buffer holds pauses; each of the other 255
+    // The first S of the 15 the buffer holds pauses; each of the other 14
     // advances a frame.
     EXPECT_EQ(p.progress.stage, Stage::run);
     EXPECT_EQ(paused_at, 100 + static_cast<int>(KeyQueue::capacity) - 1);

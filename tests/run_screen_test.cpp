@@ -50,9 +50,14 @@ TEST(RunScreen, DefaultRunFirstPointsInTheMainViewAndTheEscapeFractionOnItsLine)
     EXPECT_NEAR(m2.y, 225, 1);
     EXPECT_EQ(s.pixel(rounded(m2.x), rounded(m2.y)), 15);
     EXPECT_EQ(s.pixel(rounded(m3.x), rounded(m3.y)), 14);
-    // Frame 1's escape fraction is 1.000004: on the reference line.
+    // Frame 1's escape fraction is 1.000004: its point is the reference
+    // line's, so column 1 shows the fraction's colour there and nowhere else
+    // outside the label's row.
     EXPECT_EQ(rounded(graph_rows(t.frames[1], t.scenario).escape_fraction), 90);
-    EXPECT_EQ(s.pixel(1, 90), 12);
+    std::vector<int> fraction_rows;
+    for (int y = 0; y < screen_height; ++y)
+        if (s.pixel(1, y) == 12 && (y < 6 * 16 || y >= 7 * 16)) fraction_rows.push_back(y);
+    EXPECT_EQ(fraction_rows, std::vector<int>{90});
     // The m1 marker.
     for (auto [dx, dy] : std::vector<std::pair<int, int>>{{0, 2}, {2, 0}, {-1, -2}, {-2, 1}})
         EXPECT_EQ(s.pixel(370 + dx, 425 + dy), 6);

@@ -89,8 +89,16 @@ TEST(TextGrid, WritingPastTheLastRowScrollsInsteadOfLeavingTheBuffer) {
     EXPECT_EQ(s.cursor_row(), 30);
     EXPECT_EQ(row_trimmed(s, 29), "bottom");
     EXPECT_EQ(row_trimmed(s, 1), "");
+    // The row that scrolls in is black, whatever was drawn there before.
+    for (int x = 0; x < screen_width; ++x) s.plot_point(static_cast<float>(x), 470.0f, 9);
+    s.new_line();
+    EXPECT_EQ(row_trimmed(s, 28), "bottom");
+    for (int y = 29 * 16; y < screen_height; ++y)
+        for (int x = 0; x < screen_width; ++x) ASSERT_EQ(s.pixel(x, y), 0) << x << ", " << y;
     s.write_text(std::string(200, 'z'));
     EXPECT_EQ(s.cursor_row(), 30);
+    EXPECT_EQ(row_trimmed(s, 30), std::string(40, 'z'));
+    EXPECT_EQ(row_trimmed(s, 29), std::string(80, 'z'));
 }
 
 TEST(TextGrid, UnknownAndMalformedCharactersShowTheReplacementGlyph) {
@@ -157,6 +165,27 @@ TEST(DrawCircle, RadiusTwoOutlineIsSymmetric) {
     const std::set<std::pair<int, int>> want = {{0, 2},  {0, -2}, {2, 0},  {-2, 0},  {1, 2},  {-1, 2},
                                                 {1, -2}, {-1, -2}, {2, 1}, {2, -1}, {-2, 1}, {-2, -1}};
     EXPECT_EQ(drawn, want);
+    // Larger circles: every outline pixel lies within half a pixel of the
+    // radius, the outline is closed (each pixel has two neighbours on it)
+    // and the same in all eight octants.
+    for (int r = 1; r <= 40; ++r) {
+        Screen big;
+        big.draw_circle(320.0f, 240.0f, static_cast<float>(r), 14);
+        std::set<std::pair<int, int>> outline;
+        for (int y = 0; y < screen_height; ++y)
+            for (int x = 0; x < screen_width; ++x)
+                if (big.pixel(x, y) == 14) outline.insert({x - 320, y - 240});
+        ASSERT_FALSE(outline.empty()) << "radius " << r;
+        for (auto [x, y] : outline) {
+            EXPECT_NEAR(std::hypot(x, y), r, 0.5) << "radius " << r << " at " << x << ", " << y;
+            EXPECT_TRUE(outline.count({y, x}) && outline.count({-x, y}) && outline.count({x, -y}))
+                << "radius " << r << " at " << x << ", " << y;
+            int neighbours = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) neighbours += (dx || dy) && outline.count({x + dx, y + dy});
+            EXPECT_GE(neighbours, 2) << "radius " << r << " at " << x << ", " << y;
+        }
+    }
     // A circle partly off the screen draws what is on it and nothing else.
     Screen edge;
     edge.draw_circle(0.0f, 0.0f, 2.0f, 6);

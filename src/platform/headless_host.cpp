@@ -37,16 +37,43 @@ void HeadlessHost::show(Screen& screen) {
     }
 }
 
-void HeadlessHost::pump(KeyQueue& keys) { take_input(keys); }
+void HeadlessHost::count_poll() {
+    if (++polls_since_wait_ > busy_poll_limit) {
+        throw BusyLoop("the program polled the keyboard or the clock " + std::to_string(polls_since_wait_ - 1) +
+                       " times without waiting");
+    }
+}
+
+bool HeadlessHost::wakes_early(int& early_so_far) {
+    if (early_so_far < early_wakeups) {
+        ++early_so_far;
+        return true;
+    }
+    early_so_far = 0;
+    return false;
+}
+
+void HeadlessHost::pump(KeyQueue& keys) {
+    count_poll();
+    take_input(keys);
+}
+
+std::uint64_t HeadlessHost::clock_ticks() {
+    count_poll();
+    return ticks_;
+}
 
 void HeadlessHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
+    polls_since_wait_ = 0;
     show(screen);
+    if (on_show) on_show(*this);
     take_input(keys);
     switch (what) {
     case WaitFor::key:
         // A key already in the buffer ends the wait at once.
         if (!keys.empty()) return;
         ++key_waits_;
+        if (wakes_early(early_key_wakeups_)) return;
         if (on_wait_.empty()) throw ProgramEnded{EndReason::script_ended};
         deliver(keys, std::move(on_wait_.front()));
         on_wait_.pop_front();
@@ -56,6 +83,7 @@ void HeadlessHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
         // until the tick, and frame control takes them after it.
         ++tick_waits_;
         if (tick_waits_ > tick_wait_limit) throw ProgramEnded{EndReason::script_ended};
+        if (wakes_early(early_tick_wakeups_)) return;
         ++ticks_;
         return;
     case WaitFor::refresh:

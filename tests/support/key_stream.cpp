@@ -62,6 +62,26 @@ std::vector<Event> decode(const std::uint8_t* data, std::size_t size) {
     return events;
 }
 
+// True when picture is the screen as a window shows it, the cursor drawn in.
+bool shows_screen(const Pixels& picture, const Screen& screen) {
+    if (!screen.cursor_visible()) return picture == screen.pixels();
+    const Screen::CursorBar bar = screen.cursor_bar();
+    const auto row = [](int y) { return static_cast<std::ptrdiff_t>(y) * screen_width; };
+    if (!std::equal(picture.begin(), picture.begin() + row(bar.y), screen.pixels().begin())) return false;
+    if (!std::equal(picture.begin() + row(bar.y + bar.height), picture.end(),
+                    screen.pixels().begin() + row(bar.y + bar.height))) {
+        return false;
+    }
+    for (int y = bar.y; y < bar.y + bar.height; ++y) {
+        for (int x = 0; x < screen_width; ++x) {
+            const bool on_bar = x >= bar.x && x < bar.x + bar.width;
+            const int want = on_bar ? screen.text_color() : screen.pixel(x, y);
+            if (picture[static_cast<std::size_t>(row(y) + x)] != want) return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 StreamOutcome drive_key_stream(const std::uint8_t* data, std::size_t size, long max_frames) {
@@ -75,6 +95,10 @@ StreamOutcome drive_key_stream(const std::uint8_t* data, std::size_t size, long 
     int last_cycle = 0;
     int last_frame = 0;
     Stage last_stage = Stage::dialog;
+    int escape_cycle = -1, escape_frame = 0;
+    Stage stage_at_last_show = Stage::dialog;
+    int cycle_at_last_show = 0;
+    std::uint64_t shows = 0;
 
     const auto violate = [&](std::string what) {
         if (out.violations.size() < 20) out.violations.push_back(std::move(what));
@@ -99,8 +123,26 @@ StreamOutcome drive_key_stream(const std::uint8_t* data, std::size_t size, long 
         if (progress.stage == Stage::end_wait && last_stage != Stage::end_wait) ++out.reports;
         last_stage = progress.stage;
         last_frame = progress.frame;
+        // ESC in the keyboard buffer is the next key taken, whatever waits
+        // ahead of it: the program computes no more than the frame it is in.
+        if (escape_cycle < 0 && host.escapes_delivered() > 0) {
+            escape_cycle = progress.cycle;
+            escape_frame = progress.frame;
+        } else if (escape_cycle >= 0 && (progress.cycle != escape_cycle || progress.frame > escape_frame + 1)) {
+            violate("the program went on after an ESC");
+        }
     };
-
+    // What a window that draws only the changed rectangles shows must be
+    // the screen itself, cursor and all. A wrong picture stays wrong until
+    // that part is drawn again, so checking every 16th wait, and the first
+    // of each stage, finds it at a fraction of the cost of checking all.
+    host.on_show = [&](HeadlessHost& h) {
+        const bool new_stage = progress.stage != stage_at_last_show || progress.cycle != cycle_at_last_show;
+        stage_at_last_show = progress.stage;
+        cycle_at_last_show = progress.cycle;
+        if (!new_stage && ++shows % 16 != 0) return;
+        if (!shows_screen(h.shown(), console.screen())) violate("a window would not show what is on the screen");
+    };
     host.on_input = [&](HeadlessHost& h) {
         check();
         out.frames = static_cast<long>(std::max(0, progress.cycle - 1)) * frames_per_run + progress.frame;

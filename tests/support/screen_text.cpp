@@ -7,12 +7,14 @@
 namespace slingshot::testing {
 namespace {
 
-bool cell_shows(const Screen& s, int row, int column, char c, int color) {
+std::uint8_t at(const Pixels& p, int x, int y) { return p[static_cast<std::size_t>(y * screen_width + x)]; }
+
+bool cell_shows(const Pixels& p, int row, int column, char c, int color) {
     const std::uint8_t* glyph = glyph_for(static_cast<unsigned char>(c));
     for (int gy = 0; gy < glyph_height; ++gy) {
         for (int gx = 0; gx < glyph_width; ++gx) {
             const int want = (glyph[gy] & (0x80 >> gx)) ? color : 0;
-            if (s.pixel((column - 1) * glyph_width + gx, (row - 1) * glyph_height + gy) != want) return false;
+            if (at(p, (column - 1) * glyph_width + gx, (row - 1) * glyph_height + gy) != want) return false;
         }
     }
     return true;
@@ -20,38 +22,53 @@ bool cell_shows(const Screen& s, int row, int column, char c, int color) {
 
 } // namespace
 
-int cell_color(const Screen& s, int row, int column) {
+int cell_color(const Pixels& p, int row, int column) {
     int color = -1;
     for (int gy = 0; gy < glyph_height; ++gy) {
         for (int gx = 0; gx < glyph_width; ++gx) {
-            const int p = s.pixel((column - 1) * glyph_width + gx, (row - 1) * glyph_height + gy);
-            if (p == 0) continue;
-            if (color != -1 && p != color) return -1;
-            color = p;
+            const int c = at(p, (column - 1) * glyph_width + gx, (row - 1) * glyph_height + gy);
+            if (c == 0) continue;
+            if (color != -1 && c != color) return -1;
+            color = c;
         }
     }
     return color;
 }
 
-char cell_char(const Screen& s, int row, int column) {
-    const int color = cell_color(s, row, column);
-    if (color == -1) return cell_shows(s, row, column, ' ', 0) ? ' ' : '?';
+char cell_char(const Pixels& p, int row, int column) {
+    const int color = cell_color(p, row, column);
+    if (color == -1) return cell_shows(p, row, column, ' ', 0) ? ' ' : '?';
     for (char c = 33; c < 127; ++c) {
-        if (cell_shows(s, row, column, c, color)) return c;
+        if (cell_shows(p, row, column, c, color)) return c;
     }
     return '?';
 }
 
-std::string row_text(const Screen& s, int row, int first, int last) {
+std::string row_text(const Pixels& p, int row, int first, int last) {
     std::string text;
-    for (int c = first; c <= last; ++c) text += cell_char(s, row, c);
+    for (int c = first; c <= last; ++c) text += cell_char(p, row, c);
     return text;
 }
+
+int cell_color(const Screen& s, int row, int column) { return cell_color(s.pixels(), row, column); }
+char cell_char(const Screen& s, int row, int column) { return cell_char(s.pixels(), row, column); }
+std::string row_text(const Screen& s, int row, int first, int last) { return row_text(s.pixels(), row, first, last); }
 
 std::string row_trimmed(const Screen& s, int row) {
     std::string text = row_text(s, row);
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
+}
+
+Pixels with_cursor(const Screen& s) {
+    Pixels p = s.pixels();
+    if (s.cursor_visible()) {
+        const Screen::CursorBar b = s.cursor_bar();
+        for (int y = b.y; y < b.y + b.height; ++y)
+            for (int x = b.x; x < b.x + b.width; ++x)
+                p[static_cast<std::size_t>(y * screen_width + x)] = static_cast<std::uint8_t>(s.text_color());
+    }
+    return p;
 }
 
 } // namespace slingshot::testing

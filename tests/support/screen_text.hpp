@@ -1,6 +1,8 @@
 #pragma once
 // Reads text back off the screen buffer, cell by cell, so tests check what
-// is on the screen rather than the calls that put it there.
+// is on the screen rather than the calls that put it there. Each reader
+// takes the screen or any 640 x 480 picture of colour numbers: what a
+// window showed, or a golden screen read from a file.
 
 #include <string>
 
@@ -10,13 +12,19 @@ namespace slingshot::testing {
 
 // The printable ASCII character a cell shows, ' ' for a black cell, '?'
 // when the cell is not exactly one glyph in one colour on black.
+char cell_char(const Pixels& picture, int row, int column);
 char cell_char(const Screen& screen, int row, int column);
 // The colour of a cell's glyph, -1 for a black cell or one in several colours.
+int cell_color(const Pixels& picture, int row, int column);
 int cell_color(const Screen& screen, int row, int column);
 // A row's cells from column first to last, trailing blanks kept.
+std::string row_text(const Pixels& picture, int row, int first = 1, int last = text_columns);
 std::string row_text(const Screen& screen, int row, int first = 1, int last = text_columns);
 // A row's text with trailing blanks removed.
 std::string row_trimmed(const Screen& screen, int row);
+
+// The screen's pixels with the text cursor drawn in, as a window shows them.
+Pixels with_cursor(const Screen& screen);
 
 } // namespace slingshot::testing
 

@@ -1,0 +1,186 @@
+// ESC ends the program at once whatever waits ahead of it, and a held key
+// does not carry a run on after it is let go: key streams through the
+// headless host, whose clock moves only as the program waits for it.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "support/program.hpp"
+#include "support/screen_text.hpp"
+
+namespace slingshot {
+namespace {
+
+using testing::HeadlessProgram;
+using testing::row_text;
+using testing::row_trimmed;
+using testing::scenario_options;
+
+const std::string esc(1, key_escape);
+
+// 300 distinct keys, none of them S or ESC, then ESC: what someone does who
+// mashes the keyboard and then wants out.
+void key_storm_then_escape(HeadlessHost& host) {
+    for (int i = 0; i < 300; ++i) host.type_ahead(std::string(1, static_cast<char>('a' + i % 18)));
+    host.type_ahead(esc);
+}
+
+TEST(KeyStorm, EscapeAfterThreeHundredKeysEndsTheProgramAtOnce) {
+    struct Case {
+        const char* what;
+        bool slow;
+        Stage stage; // where the storm comes
+        int frame;   // and at which frame of the run
+        bool paused; // in single-step mode
+    };
+    const Case cases[] = {
+        {"slow run", true, Stage::run, 100, false},
+        {"fast run", false, Stage::run, 100, false},
+        {"single step, slow", true, Stage::run, 100, true},
+        {"single step, fast", false, Stage::run, 100, true},
+        {"dialog", true, Stage::dialog, 0, false},
+        {"start wait", true, Stage::start_wait, 0, false},
+        {"end wait", false, Stage::end_wait, 625, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessProgram p;
+        // The first question is answered; the storm comes at the second.
+        testing::answer(p.host, scenario_options(false, false, false, c.slow));
+        p.host.type(" ");
+        p.host.type("y"); // the end wait, if the run got there
+        bool stormed = false, paused = !c.paused;
+        int storm_frame = 0;
+        std::uint64_t storm_tick = 0;
+        p.host.on_input = [&](HeadlessHost& host) {
+            if (stormed || p.progress.stage != c.stage || p.progress.frame < c.frame) return;
+            if (c.stage == Stage::dialog && row_trimmed(p.screen(), 4).empty()) return;
+            if (!paused) {
+                host.type_ahead("S");
+                paused = true;
+                return;
+            }
+            if (c.paused && row_text(p.screen(), 1, 50, 65) != "Single Step Mode") return;
+            key_storm_then_escape(host);
+            stormed = true;
+            storm_frame = p.progress.frame;
+            storm_tick = host.clock_ticks();
+        };
+        EXPECT_EQ(p.run(), EndReason::end_program);
+        ASSERT_TRUE(stormed);
+        EXPECT_EQ(p.progress.cycle, 1);
+        EXPECT_EQ(p.progress.stage, c.stage);
+        // Within one frame, and in a slow run within one tick.
+        EXPECT_LE(p.progress.frame, storm_frame + 1);
+        EXPECT_LE(p.host.clock_ticks(), storm_tick + 1);
+        if (c.stage == Stage::dialog) {
+            // Not one key of the storm was typed into the answer.
+            EXPECT_EQ(row_trimmed(p.screen(), 4), "Small scale effect ?(Y or N)");
+        }
+    }
+}
+
+struct HeldKey {
+    int pressed_at;  // frame of the first press
+    int released_at; // frame at which the repeats stop
+};
+
+// A run in which S goes down at one frame and is held until another; each
+// time the program takes in input while it is held, the keyboard has sent
+// another repeat. Returns the program once it waits for a key with none
+// coming.
+void hold_s(HeadlessProgram& p, bool slow, HeldKey held, int& frame_at_release,
+            std::vector<int>& frames_on_a_seen_tick) {
+    testing::answer(p.host, scenario_options(false, false, false, slow));
+    p.host.type(" ");
+    bool down = false;
+    int last_frame = 0;
+    std::uint64_t last_tick = 0;
+    p.host.on_input = [&, slow, held](HeadlessHost& host) {
+        if (p.progress.stage != Stage::run) return;
+        if (slow && p.progress.frame != last_frame) {
+            if (last_frame > 0 && host.clock_ticks() == last_tick) frames_on_a_seen_tick.push_back(p.progress.frame);
+            last_frame = p.progress.frame;
+            last_tick = host.clock_ticks();
+        }
+        if (!down && frame_at_release == 0 && p.progress.frame >= held.pressed_at) {
+            host.type_ahead("S");
+            down = true;
+        } else if (down && p.progress.frame >= held.released_at) {
+            down = false;
+            frame_at_release = p.progress.frame;
+        } else if (down) {
+            host.type_ahead("S", Press::repeat);
+        }
+    };
+    EXPECT_EQ(p.run(), EndReason::script_ended);
+}
+
+TEST(KeyStorm, ReleasingAHeldSStopsTheSteppingWithinAFrame) {
+    for (bool slow : {true, false}) {
+        SCOPED_TRACE(slow ? "slow" : "fast");
+        HeadlessProgram p;
+        int frame_at_release = 0;
+        std::vector<int> frames_on_a_seen_tick;
+        hold_s(p, slow, {100, 160}, frame_at_release, frames_on_a_seen_tick);
+        // While held, the run stepped on, never more than a frame a tick.
+        EXPECT_EQ(frame_at_release, 160);
+        EXPECT_TRUE(frames_on_a_seen_tick.empty()) << "frame " << frames_on_a_seen_tick.front();
+        // Let go, it stops within a frame and waits in single-step mode.
+        EXPECT_EQ(p.progress.stage, Stage::run);
+        EXPECT_LE(p.progress.frame, frame_at_release + 1);
+        EXPECT_EQ(row_text(p.screen(), 1, 50, 65), "Single Step Mode");
+    }
+}
+
+TEST(KeyStorm, DistinctSPressesTypedAheadAdvanceOneFrameEach) {
+    struct Case {
+        int presses;
+        int frames; // advanced after the pause
+    };
+    // The buffer keeps 15 keys: the rest of a burst is dropped.
+    for (const Case& c : {Case{1, 1}, Case{5, 5}, Case{15, 15}, Case{40, 15}}) {
+        SCOPED_TRACE(c.presses);
+        HeadlessProgram p;
+        testing::answer(p.host, scenario_options(false, false, false, true));
+        p.host.type(" ");
+        int pause_frame = 0;
+        bool pressed = false;
+        p.host.on_input = [&](HeadlessHost& host) {
+            if (p.progress.stage != Stage::run || pressed) return;
+            if (pause_frame == 0 && p.progress.frame == 50) {
+                host.type_ahead("S");
+                pause_frame = 50;
+            } else if (pause_frame > 0 && row_text(p.screen(), 1, 50, 65) == "Single Step Mode") {
+                for (int i = 0; i < c.presses; ++i) host.type_ahead("S");
+                pressed = true;
+            }
+        };
+        EXPECT_EQ(p.run(), EndReason::script_ended);
+        EXPECT_EQ(p.progress.stage, Stage::run);
+        EXPECT_EQ(p.progress.frame, pause_frame + c.frames);
+    }
+}
+
+TEST(KeyStorm, AKeyHeldInAnAnswerTypesAtTheRepeatRate) {
+    HeadlessProgram p;
+    int repeats = 0;
+    p.host.on_input = [&](HeadlessHost& host) {
+        if (repeats == 0) {
+            host.type_ahead("x");
+        } else if (repeats <= 12) {
+            host.type_ahead("x", Press::repeat);
+        }
+        ++repeats;
+    };
+    p.host.type("\r");
+    EXPECT_EQ(p.run(), EndReason::script_ended);
+    // The press and each of its 12 repeats: the buffer was empty every time
+    // one came, so none was dropped.
+    EXPECT_EQ(row_trimmed(p.screen(), 2), "Sling shot speed up ? (Y or N) " + std::string(13, 'x'));
+}
+
+} // namespace
+} // namespace slingshot
