@@ -131,20 +131,10 @@ def window_scales_by_whole_numbers(p):
     # On a 1400 x 1100 screen the window opens at twice the size.
     keys = FAST_DEFAULT + ["space"]
     p.keys(*keys)
-    deadline = time.monotonic() + 30
     for scale, size in ((2, (1280, 960)), (2, (1300, 1000)), (1, (700, 500)), (1, (1279, 1000))):
         if size != (1280, 960):
             p.resize(*size)
-        while True:
-            try:
-                ok, why = p.matches(p.capture(scale, size), keys)
-            except RuntimeError as e:
-                ok, why = False, str(e)
-            if ok:
-                break
-            if time.monotonic() > deadline:
-                raise Failure("window %dx%d at scale %d: %s" % (size[0], size[1], scale, why))
-            time.sleep(0.25)
+        screen_at_scale(p, keys, scale, size)
 
 
 def screen_at_scale(p, keys, scale, size, timeout=30):
