@@ -6,6 +6,7 @@
 #
 # usage: tests/e2e/package_test.sh BUILD-FOLDER
 set -euo pipefail
+trap 'echo "package_test.sh: stopped at line $LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 build=$(cd "$1" && pwd)
 cd "$(dirname "$0")/../.."
 
@@ -70,7 +71,9 @@ owner_of() {
 unmet=()
 for lib in $(objdump -p "$scratch/root/usr/bin/slingshot" "$scratch/root/usr/bin/slingshot-render" |
   awk '/NEEDED/ {print $2}' | sort -u); do
-  path=$(ldconfig -p | awk -v lib="$lib" '$1 == lib {print $NF; exit}')
+  # awk reads all of ldconfig's list: stopping early would kill ldconfig with
+  # SIGPIPE, and under pipefail that fails the assignment.
+  path=$(ldconfig -p | awk -v lib="$lib" '$1 == lib && !found {print $NF; found = 1}')
   owner=$( [[ -n $path ]] && owner_of "$path" || true)
   [[ -n $owner && $depended == *" $owner "* ]] || unmet+=("$lib (${owner:-no package found})")
 done
