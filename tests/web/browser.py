@@ -185,17 +185,29 @@ class Page:
             tree |= more
         return tree - {root}
 
-    def cpu_seconds(self):
-        """Processor time the browser's processes have used so far."""
-        total = 0
+    def cpu_ticks(self):
+        """Processor time each of the browser's processes has used so far,
+        in clock ticks, by process id."""
+        ticks = {}
         for pid in self.process_ids():
             try:
                 with open("/proc/%d/stat" % pid) as f:
                     fields = f.read().rsplit(")", 1)[1].split()
-                total += int(fields[11]) + int(fields[12])
+                ticks[pid] = int(fields[11]) + int(fields[12])
             except OSError:
                 pass
-        return total / os.sysconf("SC_CLK_TCK")
+        return ticks
+
+    def cpu_share(self, seconds):
+        """The share of a core the browser's processes use over the next
+        seconds. Each process counts for what it used in that time: one
+        that ends meanwhile takes its earlier time with it instead of
+        making the sum go down, and one that starts counts whole."""
+        before, t0 = self.cpu_ticks(), time.monotonic()
+        time.sleep(seconds)
+        after, elapsed = self.cpu_ticks(), time.monotonic() - t0
+        used = sum(t - before.get(pid, 0) for pid, t in after.items())
+        return used / os.sysconf("SC_CLK_TCK") / elapsed
 
     def stop(self):
         try:

@@ -368,9 +368,7 @@ def browser_cpu(url, seconds=5):
     page = browser.Page(url)
     try:
         time.sleep(1.5)
-        c0, t0 = page.cpu_seconds(), time.monotonic()
-        time.sleep(seconds)
-        return (page.cpu_seconds() - c0) / (time.monotonic() - t0)
+        return page.cpu_share(seconds)
     finally:
         page.stop()
 
@@ -391,9 +389,7 @@ def measure(page_path, renders):
         t.screen(FAST_DEFAULT, what="the start wait")
         time.sleep(1)
         before = page.stats()
-        c0, t0 = page.cpu_seconds(), time.monotonic()
-        time.sleep(5)
-        wait_cpu = (page.cpu_seconds() - c0) / (time.monotonic() - t0)
+        wait_cpu = page.cpu_share(5)
         idle_wakes = page.stats()["wakes"] - before["wakes"]
 
         before = page.stats()
@@ -409,9 +405,7 @@ def measure(page_path, renders):
 
         page.keys("q", *SLOW_DEFAULT, "space")
         time.sleep(1.5)
-        c0, t0 = page.cpu_seconds(), time.monotonic()
-        time.sleep(5)
-        slow_cpu = (page.cpu_seconds() - c0) / (time.monotonic() - t0)
+        slow_cpu = page.cpu_share(5)
         shown = page.js("const c = document.getElementById('screen'); return [c.style.width, c.style.height]")
     finally:
         page.stop()
