@@ -161,6 +161,47 @@ TEST(FramePacing, SlowUpdateGoesOneFramePerTickAndFastUpdateShowsEveryFrame) {
     }
 }
 
+// A pause lets the clock run on; the frames after it must still be seen,
+// each one, though the first of them has no tick to wait for.
+TEST(FramePacing, EveryFrameIsShownAfterAPauseWhileTheClockRanOn) {
+    struct Case {
+        const char* what;
+        bool slow;
+        std::vector<std::string> keys_in_the_pause;
+    };
+    const Case cases[] = {
+        {"slow, resumed", true, {"x"}},
+        {"slow, stepped then resumed", true, {"S", "S", "x"}},
+        {"fast, stepped then resumed", false, {"S", "x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessProgram p;
+        testing::answer(p.host, testing::scenario_options(false, false, false, c.slow));
+        p.host.type(" ");
+        for (const auto& k : c.keys_in_the_pause) p.host.type(k);
+        bool paused = false;
+        p.host.on_input = [&](HeadlessHost& host) {
+            if (!paused && p.progress.stage == Stage::run && p.progress.frame == 10) {
+                host.type_ahead("S");
+                paused = true;
+            }
+        };
+        std::vector<int> shown;
+        p.host.on_show = [&](HeadlessHost& host) {
+            if (p.progress.stage != Stage::run) return;
+            // The person at the keyboard takes their time: the clock goes on.
+            if (row_text(p.screen(), 1, 50, 65) == "Single Step Mode") host.advance_clock(40);
+            const int n = shown_counter(host);
+            if (n != 0 && (shown.empty() || shown.back() != n)) shown.push_back(n);
+        };
+        EXPECT_EQ(p.run(), EndReason::script_ended);
+        EXPECT_EQ(p.progress.stage, Stage::end_wait);
+        ASSERT_EQ(shown.size(), 625u);
+        for (int f = 1; f <= 625; ++f) ASSERT_EQ(shown[static_cast<std::size_t>(f - 1)], f);
+    }
+}
+
 TEST(FrameControl, KeysTypedAheadAreTakenOnePerFrame) {
     for (bool slow : {false, true}) {
         HeadlessProgram p;

@@ -16,9 +16,12 @@ constexpr std::string_view label = "Single Step Mode";
 void record_clock(Console& console, FrameControl& control) { control.last_clock = console.clock_seconds(); }
 
 void frame_control(Console& console, FrameControl& control, const RunOptions& options) {
-    if (options.slow_update) {
+    if (options.slow_update && console.clock_seconds() == control.last_clock) {
         while (console.clock_seconds() == control.last_clock) console.idle(WaitFor::tick);
     } else {
+        // A fast run keeps pace with the display. So does a slow run's frame
+        // that has no tick to wait for, because the clock moved on while the
+        // run was paused: without a wait it would never be shown.
         console.idle(WaitFor::refresh);
     }
     control.last_clock = console.clock_seconds();
