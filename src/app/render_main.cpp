@@ -127,9 +127,11 @@ std::optional<ScriptedKey> parse_key(const std::string& arg) {
     return p;
 }
 
-// Called each time the program takes in input, with where the cycle
-// stands: by then every frame it has reached is drawn.
-using Watcher = std::function<void(const Screen&, const CycleProgress&)>;
+// Called each time the program shows its screen, with what a window would
+// show and where the cycle stands: every frame is shown once it is drawn,
+// and again whenever something changes while it waits (the single-step
+// label, for one).
+using Watcher = std::function<void(const Pixels&, const CycleProgress&)>;
 
 struct Outcome {
     Screen screen;          // once the keys are used up (or the program has ended)
@@ -149,8 +151,8 @@ Outcome run_program(const std::vector<ScriptedKey>& presses, int search_frame, c
         }
     }
     std::size_t next = 0;
+    if (watch) host.on_show = [&](HeadlessHost& h) { watch(h.shown(), progress); };
     host.on_input = [&](HeadlessHost& h) {
-        if (watch) watch(console.screen(), progress);
         while (next < during.size() && progress.stage == Stage::run && progress.frame >= during[next].frame) {
             h.type_ahead(during[next++].key);
         }
@@ -176,17 +178,6 @@ struct LastRun {
         frames = p.frame;
     }
 };
-
-Pixels picture(const Screen& screen, bool cursor) {
-    if (!cursor) return screen.pixels();
-    Pixels shown(screen.pixels().size());
-    for (int y = 0; y < screen_height; ++y) {
-        for (int x = 0; x < screen_width; ++x) {
-            shown[static_cast<std::size_t>(y * screen_width + x)] = screen.shown_pixel(x, y);
-        }
-    }
-    return shown;
-}
 
 // A line on standard error that says how far the animation has come,
 // rewritten in place; only where standard error is a terminal.
@@ -222,28 +213,30 @@ private:
 // the screen where the keys leave the run), held for a while. Returns the
 // exit status: 0, 1 when the animation could not be made, 2 when the keys
 // start no run.
-int animate(const std::vector<ScriptedKey>& presses, const std::string& path, bool cursor,
-             std::vector<unsigned char>& bytes, std::string& error) {
+int animate(const std::vector<ScriptedKey>& presses, const std::string& path, std::vector<unsigned char>& bytes,
+            std::string& error) {
     std::optional<GifAnimation> gif;
     LastRun last;
-    int drawn = 0;
+    Pixels last_added;
     bool report_added = false;
     ProgressLine progress_line(path);
-    const Outcome outcome = run_program(presses, 0, [&](const Screen& screen, const CycleProgress& p) {
+    const Outcome outcome = run_program(presses, 0, [&](const Pixels& shown, const CycleProgress& p) {
         if (p.stage == Stage::run) {
             if (p.cycle != last.cycle) {
                 gif.emplace(); // a later run replaces an earlier one
-                drawn = 0;
+                last_added.clear();
                 report_added = false;
             }
             last.watch(p);
-            if (p.frame > drawn) {
-                gif->add(picture(screen, cursor), frame_delay_cs);
-                drawn = p.frame;
-                progress_line.frame(drawn);
+            // A wait that shows nothing new (a key wait in a pause, a
+            // wake-up before the tick) adds nothing.
+            if (shown != last_added) {
+                gif->add(shown, frame_delay_cs);
+                last_added = shown;
+                progress_line.frame(p.frame);
             }
         } else if (p.stage == Stage::end_wait && p.cycle == last.cycle && gif && !report_added) {
-            gif->add(picture(screen, cursor), report_hold_cs);
+            gif->add(shown, report_hold_cs);
             report_added = true;
         }
     });
@@ -252,10 +245,9 @@ int animate(const std::vector<ScriptedKey>& presses, const std::string& path, bo
         error = "the keys start no run, so there is nothing to animate";
         return 2;
     }
-    if (outcome.progress.cycle == last.cycle && outcome.progress.stage == Stage::run) {
-        gif->add(picture(outcome.screen, cursor), 0);
-        gif->hold_last(report_hold_cs);
-    }
+    // A run the keys leave unfinished: its last picture, already shown,
+    // stays on show as the report would.
+    if (outcome.progress.cycle == last.cycle && outcome.progress.stage == Stage::run) gif->hold_last(report_hold_cs);
     if (!gif->finish(bytes, &error)) {
         error = path + ": " + error;
         return 1;
@@ -321,11 +313,11 @@ int main(int argc, char** argv) {
             if (!encode_png(run_program(presses, 0).screen, cursor, bytes, &error)) return failed(1);
             break;
         case Output::gif:
-            if (const int status = animate(presses, path, cursor, bytes, error); status != 0) return failed(status);
+            if (const int status = animate(presses, path, bytes, error); status != 0) return failed(status);
             break;
         case Output::csv: {
             LastRun last;
-            run_program(presses, 0, [&](const Screen&, const CycleProgress& p) { last.watch(p); });
+            run_program(presses, 0, [&](const Pixels&, const CycleProgress& p) { last.watch(p); });
             if (last.cycle == 0) {
                 error = "the keys start no run, so there are no figures to write";
                 return failed(2);

@@ -114,6 +114,20 @@ def check_stopped_run(c):
     ])
 
 
+def check_paused_run(c):
+    """A pause shows its label; the animation holds that picture between
+    the frame it paused at and the next."""
+    keys = DEFAULT_RUN + ["@100:S", "x"]
+    count, pictures, _, _, _ = gif_frames(c.written("paused.gif", keys), range(99, 104))
+    paused = rgb(Image.open(c.written("paused.png", DEFAULT_RUN + ["@100:S"])))
+    resumed = rgb(Image.open(c.written("paused-101.png", keys + ["@101:Escape"])))
+    c.check("a run paused by S at frame 100: the label shown, then the run goes on", [
+        count != 627 and "%d pictures, want the 625 frames, the pause and the report" % count,
+        pictures.get(101) != paused and "picture 101 is not the paused screen with its label",
+        pictures.get(102) != resumed and "picture 102 is not frame 101",
+    ])
+
+
 def check_table(c):
     with open(c.written("default.csv", DEFAULT_RUN), newline="") as f:
         rows = list(csv.reader(f))
@@ -224,6 +238,7 @@ def main():
             except RuntimeError as e:
                 c.check(name + " animation", [str(e)])
         check_stopped_run(c)
+        check_paused_run(c)
         check_table(c)
         check_refusals(c)
         check_progress(c)
