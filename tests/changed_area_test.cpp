@@ -17,7 +17,6 @@
 namespace slingshot {
 namespace {
 
-using testing::with_cursor;
 
 bool inside(const ChangedArea& area, int x, int y) {
     for (const PixelRect& r : area.rects())
@@ -126,9 +125,9 @@ TEST(ChangedArea, EveryOperationReportsEveryPixelItChanges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Screen s = busy_screen();
-        const Pixels before = with_cursor(s);
+        const Pixels before = s.shown_pixels();
         c.change(s);
-        const Pixels after = with_cursor(s);
+        const Pixels after = s.shown_pixels();
         ASSERT_NE(before, after) << "the case changes nothing";
         const ChangedArea changed = s.take_changes();
         for (const PixelRect& r : changed.rects()) {
@@ -142,8 +141,6 @@ TEST(ChangedArea, EveryOperationReportsEveryPixelItChanges) {
     }
     // A screen that has never been shown is to be drawn whole.
     Screen fresh;
-    EXPECT_TRUE(fresh.take_changes().whole());
-    fresh.mark_all_changed();
     EXPECT_TRUE(fresh.take_changes().whole());
 }
 
@@ -190,7 +187,7 @@ TEST(ChangedArea, AWindowDrawingOnlyTheChangesShowsTheScreenAtEveryWait) {
     };
     p.host.on_show = [&](HeadlessHost& host) {
         ++checked;
-        if (first_difference.empty() && host.shown() != with_cursor(p.screen())) {
+        if (first_difference.empty() && host.shown() != p.screen().shown_pixels()) {
             first_difference = "at a wait in cycle " + std::to_string(p.progress.cycle) + ", frame " +
                                std::to_string(p.progress.frame);
         }

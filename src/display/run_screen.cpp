@@ -42,8 +42,7 @@ void draw_run_header(Screen& screen, const ScenarioChoice& choice) {
     header += "Mass m3 =";
     screen.locate(1, 1);
     screen.write_text(header);
-    screen.write_text(number_text(choice.heavy_m3 ? heavy_m3_mass : 0.0));
-    screen.new_line();
+    screen.write_line(number_text(choice.heavy_m3 ? heavy_m3_mass : 0.0));
 }
 
 void draw_run_labels(Screen& screen) {
@@ -63,8 +62,7 @@ void draw_run_labels(Screen& screen) {
     for (const Label& l : labels) {
         screen.locate(l.row, l.column);
         screen.set_text_color(l.color);
-        screen.write_text(l.text);
-        screen.new_line();
+        screen.write_line(l.text);
     }
     const PixelPoint m1 = marker_point();
     screen.draw_circle(m1.x, m1.y, marker_radius, m1_color);
@@ -73,8 +71,7 @@ void draw_run_labels(Screen& screen) {
 void draw_frame(Screen& screen, const FrameObservables& frame, const BodyState& b, const Scenario& scenario) {
     screen.set_text_color(color::white);
     screen.locate(1, 75);
-    screen.write_text(number_text(frame.frame));
-    screen.new_line();
+    screen.write_line(number_text(frame.frame));
 
     const PixelPoint m2 = main_view_point(b.x2, b.y2);
     const PixelPoint m3 = main_view_point(b.x3, b.y3);

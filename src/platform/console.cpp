@@ -12,10 +12,7 @@ void Console::set_screen_mode(int mode) {
     screen_.set_text_color(color::light_grey);
 }
 
-void Console::print_line(std::string_view text) {
-    screen_.write_text(text);
-    screen_.new_line();
-}
+void Console::print_line(std::string_view text) { screen_.write_line(text); }
 
 void Console::print_number_line(double value) { print_line(number_text(value)); }
 

@@ -88,7 +88,6 @@ void HeadlessHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
         return;
     case WaitFor::refresh:
         // No display to keep pace with: a fast run goes as fast as it computes.
-        ++refresh_waits_;
         return;
     }
 }

@@ -59,11 +59,10 @@ public:
     // Counts of what the program asked of its host.
     std::uint64_t key_waits() const { return key_waits_; }
     std::uint64_t tick_waits() const { return tick_waits_; }
-    std::uint64_t refresh_waits() const { return refresh_waits_; }
     bool script_empty() const { return on_wait_.empty() && ahead_.empty(); }
     // Keys given with type() and not yet delivered.
     std::size_t typed_pending() const { return on_wait_.size(); }
-    // ESC keys that went into the keyboard buffer (not dropped as overflow).
+    // ESC keys that went into the keyboard buffer.
     std::uint64_t escapes_delivered() const { return escapes_delivered_; }
 
     // Stops a program that would otherwise wait for the clock for ever.
@@ -95,7 +94,6 @@ private:
     std::uint64_t ticks_ = 0;
     std::uint64_t key_waits_ = 0;
     std::uint64_t tick_waits_ = 0;
-    std::uint64_t refresh_waits_ = 0;
     std::uint64_t escapes_delivered_ = 0;
     std::uint64_t polls_since_wait_ = 0;
     // Early returns since the last wait that brought what it waited for.

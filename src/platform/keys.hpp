@@ -78,7 +78,6 @@ public:
     }
     bool empty() const { return !escape_ && keys_.empty(); }
     std::size_t size() const { return keys_.size() + (escape_ ? 1 : 0); }
-    bool escape_pending() const { return escape_; }
 
 private:
     std::deque<std::string> keys_;

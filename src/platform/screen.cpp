@@ -71,6 +71,17 @@ std::uint8_t Screen::shown_pixel(int x, int y) const {
     return pixel(x, y);
 }
 
+Pixels Screen::shown_pixels() const {
+    Pixels shown = pixels_;
+    if (cursor_visible_) {
+        const CursorBar b = cursor_bar();
+        for (int y = b.y; y < b.y + b.height; ++y) {
+            std::fill_n(shown.begin() + y * screen_width + b.x, b.width, static_cast<std::uint8_t>(text_color_));
+        }
+    }
+    return shown;
+}
+
 void Screen::clear() {
     std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
     changes_.add_whole();

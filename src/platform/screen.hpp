@@ -59,8 +59,6 @@ public:
     // places when it moved, changed colour, appeared or went. Showing starts
     // from the whole screen.
     ChangedArea take_changes();
-    // The whole screen is to be drawn again (the window lost its picture).
-    void mark_all_changed() { changes_.add_whole(); }
 
     void clear();
     void set_text_color(int color);
@@ -79,6 +77,11 @@ public:
     // the whole screen scrolls up a row.
     void write_text(std::string_view text);
     void new_line();
+    // Writes the text, then ends the line.
+    void write_line(std::string_view text) {
+        write_text(text);
+        new_line();
+    }
     // Moves the cursor one cell left on its row and blanks that cell.
     void erase_back();
 
@@ -100,6 +103,8 @@ public:
     // The colour a window shows at (x, y): the pixel's, or the text colour
     // where the visible cursor covers it.
     std::uint8_t shown_pixel(int x, int y) const;
+    // The whole screen as a window shows it.
+    Pixels shown_pixels() const;
 
 private:
     void put_cell(char32_t code_point);

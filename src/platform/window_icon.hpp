@@ -1,5 +1,5 @@
 #pragma once
-// The program's icon (data/slingshot.png), compiled into the program: what
+// The program's icon (data/icons/128x128/slingshot.png), compiled in: what
 // the window gives the desktop for its title bar and task bar.
 
 #include <cstdint>

@@ -62,7 +62,9 @@ std::vector<Event> decode(const std::uint8_t* data, std::size_t size) {
     return events;
 }
 
-// True when picture is the screen as a window shows it, the cursor drawn in.
+// True when picture is the screen as a window shows it, the cursor drawn in:
+// what picture == screen.shown_pixels() says, without a copy of the screen
+// at every check (the seeded streams make hundreds of thousands of them).
 bool shows_screen(const Pixels& picture, const Screen& screen) {
     if (!screen.cursor_visible()) return picture == screen.pixels();
     const Screen::CursorBar bar = screen.cursor_bar();
@@ -74,9 +76,7 @@ bool shows_screen(const Pixels& picture, const Screen& screen) {
     }
     for (int y = bar.y; y < bar.y + bar.height; ++y) {
         for (int x = 0; x < screen_width; ++x) {
-            const bool on_bar = x >= bar.x && x < bar.x + bar.width;
-            const int want = on_bar ? screen.text_color() : screen.pixel(x, y);
-            if (picture[static_cast<std::size_t>(row(y) + x)] != want) return false;
+            if (picture[static_cast<std::size_t>(row(y) + x)] != screen.shown_pixel(x, y)) return false;
         }
     }
     return true;

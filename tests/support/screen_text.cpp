@@ -60,16 +60,6 @@ std::string row_trimmed(const Screen& s, int row) {
     return text;
 }
 
-Pixels with_cursor(const Screen& s) {
-    Pixels p = s.pixels();
-    if (s.cursor_visible()) {
-        const Screen::CursorBar b = s.cursor_bar();
-        for (int y = b.y; y < b.y + b.height; ++y)
-            for (int x = b.x; x < b.x + b.width; ++x)
-                p[static_cast<std::size_t>(y * screen_width + x)] = static_cast<std::uint8_t>(s.text_color());
-    }
-    return p;
-}
 
 } // namespace slingshot::testing
 

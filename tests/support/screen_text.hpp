@@ -23,9 +23,6 @@ std::string row_text(const Screen& screen, int row, int first = 1, int last = te
 // A row's text with trailing blanks removed.
 std::string row_trimmed(const Screen& screen, int row);
 
-// The screen's pixels with the text cursor drawn in, as a window shows them.
-Pixels with_cursor(const Screen& screen);
-
 } // namespace slingshot::testing
 
 namespace slingshot::testing {
