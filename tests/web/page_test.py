@@ -261,22 +261,29 @@ def page_keys_never_reach_the_program(t):
 def page_scales_by_whole_numbers(t):
     p = t.page
     t.screen([], what="the first question")
-    for window in ((1400, 1100), (1300, 1000), (700, 560), (1920, 1500)):
+    # The last window is smaller than the screen: the canvas then starts at
+    # the top left, all of it reachable by scrolling, none of it cut off.
+    for window in ((1400, 1100), (1300, 1000), (700, 560), (1920, 1500), (500, 300)):
         p.driver.set_window_size(*window)
 
         def fitted():
-            stage, css, ratio = p.js(
+            stage, css, ratio, place = p.js(
                 "const s = document.getElementById('stage'), c = document.getElementById('screen');"
-                "return [[s.clientWidth, s.clientHeight], [c.clientWidth, c.clientHeight], devicePixelRatio]")
+                "const r = c.getBoundingClientRect();"
+                "return [[s.clientWidth, s.clientHeight], [c.clientWidth, c.clientHeight], devicePixelRatio,"
+                " [r.left + s.scrollLeft, r.top + s.scrollTop]]")
             scale = max(1, min(int(stage[0] * ratio // 640), int(stage[1] * ratio // 480)))
-            fitted.last = (stage, css, ratio, scale)
-            return css == [round(640 * scale / ratio), round(480 * scale / ratio)]
+            want_css = [round(640 * scale / ratio), round(480 * scale / ratio)]
+            want_place = [max(0, (stage[i] - want_css[i]) / 2) for i in range(2)]
+            fitted.last = (stage, css, ratio, scale, place, want_place)
+            return css == want_css and all(abs(place[i] - want_place[i]) <= 1 for i in range(2))
 
         try:
             browser.wait_for("re-fitted", fitted, 5)
         except AssertionError:
-            raise Failure("window %r: the canvas is %r in a stage of %r at ratio %r, want scale %d"
-                          % (window, fitted.last[1], fitted.last[0], fitted.last[2], fitted.last[3]))
+            raise Failure("window %r: the canvas is %r at %r in a stage of %r at ratio %r, want scale %d at %r"
+                          % (window, fitted.last[1], fitted.last[4], fitted.last[0], fitted.last[2], fitted.last[3],
+                             fitted.last[5]))
     t.screen([], timeout=0, what="the picture is the same after resizing")
 
 
