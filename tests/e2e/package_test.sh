@@ -105,28 +105,34 @@ unpacked_render() {
 }
 check "unpacked, slingshot-render draws the report" unpacked_render
 
+already_installed() { [[ $(dpkg-query -W -f='${Status}' slingshot 2>/dev/null) == *" installed" ]]; }
 if [[ $(id -u) -eq 0 ]]; then
   # Installed on this machine, one check at a time: other worktrees on the
   # same machine may be running this too.
   exec 9>/tmp/slingshot-package-test.lock
   flock 9
-  apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=300 "$@" </dev/null; }
-  check "apt-get install of the package" apt_get install "$deb"
-  installed_version() { test "$(env -i PATH=/usr/local/bin:/usr/bin:/bin slingshot --version)" = "slingshot $version"; }
-  check "slingshot --version from the PATH" installed_version
-  check "man finds slingshot(1) and slingshot-render(1)" man -w slingshot slingshot-render
-  dpkg -L slingshot >"$scratch/installed" 2>/dev/null || true
-  check "apt-get remove of the package" apt_get remove slingshot
-  left_behind() {
-    local f left=()
-    while read -r f; do
-      [[ -e $f && ! -d $f ]] && left+=("$f")
-    done <"$scratch/installed"
-    [[ $(dpkg-query -W -f='${Status}' slingshot 2>/dev/null) != *" installed" ]] || left+=("the package itself")
-    command -v slingshot >/dev/null && left+=("$(command -v slingshot)")
-    ((${#left[@]} == 0)) || { printf 'left: %s\n' "${left[@]}"; return 1; }
-  }
-  check "nothing of it is left once removed" left_behind
+  if already_installed; then
+    # A copy the machine's owner installed is theirs: neither replaced nor removed.
+    echo "(slingshot is installed on this machine already: the package is not installed and removed again)"
+  else
+    apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=300 "$@" </dev/null; }
+    check "apt-get install of the package" apt_get install "$deb"
+    installed_version() { test "$(env -i PATH=/usr/local/bin:/usr/bin:/bin slingshot --version)" = "slingshot $version"; }
+    check "slingshot --version from the PATH" installed_version
+    check "man finds slingshot(1) and slingshot-render(1)" man -w slingshot slingshot-render
+    dpkg -L slingshot >"$scratch/installed" 2>/dev/null || true
+    check "apt-get remove of the package" apt_get remove slingshot
+    left_behind() {
+      local f left=()
+      while read -r f; do
+        [[ -e $f && ! -d $f ]] && left+=("$f")
+      done <"$scratch/installed"
+      ! already_installed || left+=("the package itself")
+      command -v slingshot >/dev/null && left+=("$(command -v slingshot)")
+      ((${#left[@]} == 0)) || { printf 'left: %s\n' "${left[@]}"; return 1; }
+    }
+    check "nothing of it is left once removed" left_behind
+  fi
   flock -u 9
 else
   echo "(not root: the package is not installed on this machine)"
