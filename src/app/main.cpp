@@ -17,10 +17,10 @@ constexpr const char* usage_line = "Usage: slingshot [-h | --help | -V | --versi
 constexpr const char* help =
     "Shows the gravitational sling-shot effect with three bodies.\n"
     "\n"
-    "Answer the four questions (Enter takes the first choice), then press any\n"
-    "key to start. During a run S pauses and steps one frame at a time, any\n"
-    "other key resumes; ESC ends the program. F11 or Alt+Enter toggles full\n"
-    "screen.\n"
+    "Answer the four questions (Enter alone takes the first choice, a lone n\n"
+    "the other), then press any key to start. During a run S pauses and steps\n"
+    "one frame at a time, any other key resumes; ESC ends the program. F11 or\n"
+    "Alt+Enter toggles full screen.\n"
     "\n"
     "  -h, --help     print this help and exit\n"
     "  -V, --version  print the version and exit\n";
