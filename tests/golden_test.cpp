@@ -150,21 +150,7 @@ TEST(GoldenScreens, FinalScreenOfEachScenarioIsTheCheckedInPicture) {
 
 // --- the drawing rules, worked out on their own ----------------------------
 
-struct ModelTrace {
-    Scenario scenario;
-    std::vector<BodyState> states;        // [frame], [0] the start
-    std::vector<FrameObservables> frames; // [frame], [0] unused
-};
-
-ModelTrace trace(const RunOptions& options) {
-    auto [scenario, state] = make_scenario(options);
-    ModelTrace t{scenario, {state}, {FrameObservables{}}};
-    for (int f = 1; f <= frames_per_run; ++f) {
-        t.frames.push_back(advance_frame(scenario, state, f));
-        t.states.push_back(state);
-    }
-    return t;
-}
+using testing::ModelTrace;
 
 // A coordinate as the screen takes it: worked out in double, handed over in
 // single precision, rounded to the nearest pixel (halves up).
@@ -261,7 +247,7 @@ TEST(GoldenScreens, PicturesShowWhatTheDrawingRulesAndTheFiguresSay) {
         std::string error;
         const std::optional<Pixels> golden = read_golden(golden_path(s), &error);
         ASSERT_TRUE(golden.has_value()) << error;
-        const ModelTrace t = trace(options_of(s, false));
+        const ModelTrace t = testing::model_trace(options_of(s, false));
 
         for (int line = 0; line < 4; ++line) {
             EXPECT_EQ(testing::row_text(*golden, 2 + line, 1, static_cast<int>(std::string(s.report[line]).size())),
@@ -278,7 +264,7 @@ TEST(GoldenScreens, PicturesShowWhatTheDrawingRulesAndTheFiguresSay) {
 // and so the golden pictures, to what a run is known to show.
 TEST(GoldenScreens, TheDrawingRulesGiveTheKnownFigures) {
     const Scenario8& def = scenarios[0];
-    const ModelTrace t = trace(options_of(def, false));
+    const ModelTrace t = testing::model_trace(options_of(def, false));
     const auto state = [&](int f) -> const BodyState& { return t.states[static_cast<std::size_t>(f)]; };
 
     // The main view: both bodies on the screen throughout; their first
@@ -327,7 +313,7 @@ TEST(GoldenScreens, TheDrawingRulesGiveTheKnownFigures) {
     for (std::size_t i = 0; i < std::size(scenarios); ++i) {
         const Scenario8& s = scenarios[i];
         SCOPED_TRACE(golden_name(s));
-        const ModelTrace st = trace(options_of(s, false));
+        const ModelTrace st = testing::model_trace(options_of(s, false));
         EXPECT_EQ(frames_where([&](int f) { return !graph_points(st, f).fraction.on_screen; }), edges[i].fraction_off);
         EXPECT_EQ(frames_where([&](int f) { return !graph_points(st, f).speed3.on_screen; }), edges[i].speed3_off);
         EXPECT_EQ(frames_where([&](int f) {

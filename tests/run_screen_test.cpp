@@ -22,25 +22,10 @@ bool on_screen(PixelPoint p) {
     return rounded(p.x) >= 0 && rounded(p.x) < screen_width && rounded(p.y) >= 0 && rounded(p.y) < screen_height;
 }
 
-// The model's state and observables after each frame of a run.
-struct Trace {
-    Scenario scenario;
-    std::vector<BodyState> states;        // [frame], frame 0 the start
-    std::vector<FrameObservables> frames; // [frame], frame 0 unused
-};
-
-Trace trace(const RunOptions& options) {
-    auto [scenario, state] = make_scenario(options);
-    Trace t{scenario, {state}, {FrameObservables{}}};
-    for (int f = 1; f <= frames_per_run; ++f) {
-        t.frames.push_back(advance_frame(scenario, state, f));
-        t.states.push_back(state);
-    }
-    return t;
-}
+using testing::ModelTrace;
 
 TEST(RunScreen, DefaultRunFirstPointsInTheMainViewAndTheEscapeFractionOnItsLine) {
-    const Trace t = trace(RunOptions{});
+    const ModelTrace t = testing::model_trace(RunOptions{});
     const Screen s = screen_after_frame(RunOptions{}, 1);
     const PixelPoint m2 = main_view_point(t.states[1].x2, t.states[1].y2);
     const PixelPoint m3 = main_view_point(t.states[1].x3, t.states[1].y3);
@@ -65,7 +50,7 @@ TEST(RunScreen, DefaultRunFirstPointsInTheMainViewAndTheEscapeFractionOnItsLine)
 }
 
 TEST(RunScreen, DefaultRunTracksAndTheMagnifiedEncounter) {
-    const Trace t = trace(RunOptions{});
+    const ModelTrace t = testing::model_trace(RunOptions{});
     std::set<int> m2_seen, m3_seen;
     for (int f = 1; f <= frames_per_run; ++f) {
         const BodyState& b = t.states[static_cast<std::size_t>(f)];
@@ -132,7 +117,7 @@ TEST(RunScreen, GraphPointsOffTheScreenAreSkippedWithoutWrapping) {
         const RunOptions options = scenario_options(c.speed_down, c.large_scale, c.heavy_m3);
         SCOPED_TRACE(::testing::Message() << "down=" << c.speed_down << " large=" << c.large_scale
                                           << " heavy=" << c.heavy_m3);
-        const Trace t = trace(options);
+        const ModelTrace t = testing::model_trace(options);
         std::set<int> fraction_off, speed3_off, other_off;
         for (int f = 1; f <= frames_per_run; ++f) {
             const GraphRows g = graph_rows(t.frames[static_cast<std::size_t>(f)], t.scenario);

@@ -70,6 +70,19 @@ def s_at_start_wait(p):
     screen(p, FAST_DEFAULT + ["S"], timeout=30, what="an ordinary run after S at the start wait")
 
 
+def step_and_resume(p, start, n, finish_timeout):
+    """A run the keys start, paused by S at frame n: it stays there, one S
+    advances exactly one frame, another key resumes it to its report."""
+    paused = start + ["@%d:S" % n]
+    time.sleep(1.0)
+    screen(p, paused, timeout=0, what="the counter stays at %d while paused" % n)
+    p.keys("S")
+    screen(p, paused + ["S"], what="one S advances exactly one frame, to %d" % (n + 1))
+    p.keys("x")
+    screen(p, paused + ["S", "x"], timeout=finish_timeout,
+           what="another key resumes; the run finishes with its report")
+
+
 def single_step_in_slow_run(p):
     p.keys(*SLOW_DEFAULT, "space")
     time.sleep(1.5)
@@ -78,14 +91,7 @@ def single_step_in_slow_run(p):
     first = p.capture()
     ok, frame = p.matches(first, SLOW_DEFAULT + ["space", "@?:S"])
     expect(ok, "the pause after S shows the label over the run at some frame: " + frame)
-    n = int(frame)
-    paused = SLOW_DEFAULT + ["space", "@%d:S" % n]
-    time.sleep(1.0)
-    screen(p, paused, timeout=0, what="the counter stays at %d while paused" % n)
-    p.keys("S")
-    screen(p, paused + ["S"], what="one S advances exactly one frame, to %d" % (n + 1))
-    p.keys("x")
-    screen(p, paused + ["S", "x"], timeout=90, what="another key resumes; the run finishes with its report")
+    step_and_resume(p, SLOW_DEFAULT + ["space"], int(frame), 90)
 
 
 def close_at_dialog(p):
@@ -203,13 +209,7 @@ def s_pauses_a_fast_run(p):
     time.sleep(0.3)
     n = paused_frame(p, FAST_DEFAULT + ["space"])
     expect(20 < n < 600, "S two seconds into a fast run paused it at frame %d" % n)
-    paused = FAST_DEFAULT + ["space", "@%d:S" % n]
-    time.sleep(1.0)
-    screen(p, paused, timeout=0, what="the counter stays at %d while paused" % n)
-    p.keys("S")
-    screen(p, paused + ["S"], what="one S advances exactly one frame, to %d" % (n + 1))
-    p.keys("x")
-    screen(p, paused + ["S", "x"], timeout=30, what="another key resumes; the run finishes with its report")
+    step_and_resume(p, FAST_DEFAULT + ["space"], n, 30)
 
 
 def key_storm_then_escape(p):

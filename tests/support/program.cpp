@@ -29,6 +29,16 @@ RunOptions scenario_options(bool speed_down, bool large_scale, bool heavy_m3, bo
     return o;
 }
 
+ModelTrace model_trace(const ScenarioChoice& choice) {
+    auto [scenario, state] = make_scenario(choice);
+    ModelTrace t{scenario, {state}, {FrameObservables{}}};
+    for (int f = 1; f <= frames_per_run; ++f) {
+        t.frames.push_back(advance_frame(scenario, state, f));
+        t.states.push_back(state);
+    }
+    return t;
+}
+
 Screen screen_after_frame(const RunOptions& options, int frame) {
     HeadlessProgram p;
     answer(p.host, options);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/main_cycle.hpp"
 #include "physics/model.hpp"
@@ -30,6 +31,15 @@ void answer(HeadlessHost& host, const RunOptions& options);
 // screen as it stands after frame `frame` has been drawn (625: the report
 // is not printed yet).
 Screen screen_after_frame(const RunOptions& options, int frame);
+
+// The model's state and observables after each frame of a run, computed
+// without drawing anything.
+struct ModelTrace {
+    Scenario scenario;
+    std::vector<BodyState> states;        // [frame], [0] the start
+    std::vector<FrameObservables> frames; // [frame], [0] unused
+};
+ModelTrace model_trace(const ScenarioChoice& choice);
 
 // The eight scenarios of the three answers that change the physics.
 RunOptions scenario_options(bool speed_down, bool large_scale, bool heavy_m3, bool slow_update = false);
