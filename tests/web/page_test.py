@@ -127,15 +127,22 @@ def all_answers_n(t):
     expect(not unseen, "frames %s were never painted (the next came first)" % unseen[:10])
 
 
-def single_step_in_slow_run(t):
+def pause_a_slow_run(t, after_seconds):
+    """Starts the default slow run and pauses it with S a while later;
+    returns the keys that lead to the paused screen and its frame."""
     p = t.page
     start = SLOW_DEFAULT + ["space"]
     p.keys(*start)
-    time.sleep(1.5)
+    time.sleep(after_seconds)
     p.keys("S")
     time.sleep(0.5)
     n = t.frame_of(start + ["@?:S"], "the pause after S shows the label over the run at some frame")
-    paused = start + ["@%d:S" % n]
+    return start + ["@%d:S" % n], n
+
+
+def single_step_in_slow_run(t):
+    p = t.page
+    paused, n = pause_a_slow_run(t, 1.5)
     time.sleep(1.0)
     t.screen(paused, timeout=0, what="the counter stays at %d while paused" % n)
     p.keys("S")
@@ -146,13 +153,7 @@ def single_step_in_slow_run(t):
 
 def held_s_steps_one_frame(t):
     p = t.page
-    start = SLOW_DEFAULT + ["space"]
-    p.keys(*start)
-    time.sleep(1.0)
-    p.keys("S")
-    time.sleep(0.5)
-    n = t.frame_of(start + ["@?:S"], "paused")
-    paused = start + ["@%d:S" % n]
+    paused, n = pause_a_slow_run(t, 1.0)
     # A held S: one press and 40 repeats, all at once. The repeats find a
     # key waiting and are not kept, so the run steps one frame and stops.
     p.key_events("s", "KeyS", 41, repeat=True)
