@@ -22,8 +22,8 @@ BENCHMARK(BM_ModelRun)->Unit(benchmark::kMillisecond);
 
 #include "app/frame_control.hpp"
 #include "app/main_cycle.hpp"
-#include "platform/console.hpp"
-#include "platform/headless_host.hpp"
+#include "core/console.hpp"
+#include "hosts/headless/headless_host.hpp"
 
 namespace {
 

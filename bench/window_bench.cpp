@@ -9,8 +9,8 @@
 
 #include "app/frame_control.hpp"
 #include "app/main_cycle.hpp"
-#include "platform/console.hpp"
-#include "platform/window_drawing.hpp"
+#include "core/console.hpp"
+#include "view/window_drawing.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/changed_area.hpp"
-#include "platform/screen.hpp"
+#include "core/changed_area.hpp"
+#include "core/screen.hpp"
 #include "support/program.hpp"
 #include "support/screen_text.hpp"
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/dialog.hpp"
-#include "platform/console.hpp"
-#include "platform/headless_host.hpp"
+#include "core/console.hpp"
+#include "hosts/headless/headless_host.hpp"
 #include "support/program.hpp"
 #include "support/screen_text.hpp"
 

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "physics/model.hpp"
-#include "platform/font.hpp"
-#include "platform/png_file.hpp"
+#include "core/font.hpp"
+#include "files/png_file.hpp"
 #include "support/program.hpp"
 #include "support/screen_text.hpp"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.hpp"
-#include "platform/sdl_keys.hpp"
+#include "core/keys.hpp"
+#include "hosts/sdl/sdl_keys.hpp"
 
 namespace slingshot {
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/run_table.hpp"
+#include "files/run_table.hpp"
 #include "physics/model.hpp"
-#include "platform/gif_file.hpp"
-#include "platform/output_file.hpp"
+#include "files/gif_file.hpp"
+#include "files/output_file.hpp"
 
 namespace slingshot {
 namespace {

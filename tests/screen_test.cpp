@@ -5,8 +5,8 @@
 #include <set>
 #include <utility>
 
-#include "platform/font.hpp"
-#include "platform/screen.hpp"
+#include "core/font.hpp"
+#include "core/screen.hpp"
 #include "support/screen_text.hpp"
 
 namespace slingshot {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "app/main_cycle.hpp"
-#include "platform/headless_host.hpp"
+#include "hosts/headless/headless_host.hpp"
 
 namespace {
 

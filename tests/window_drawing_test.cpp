@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/main_cycle.hpp"
-#include "platform/console.hpp"
-#include "platform/window_drawing.hpp"
+#include "core/console.hpp"
+#include "view/window_drawing.hpp"
 
 namespace slingshot {
 namespace {

@@ -3,7 +3,7 @@
 // and then advances one frame per S; any other key resumes.
 
 #include "app/run_options.hpp"
-#include "platform/console.hpp"
+#include "core/console.hpp"
 
 namespace slingshot {
 

@@ -3,8 +3,8 @@
 
 #include "app/command_line.hpp"
 #include "app/main_cycle.hpp"
-#include "platform/console.hpp"
-#include "platform/window_host.hpp"
+#include "core/console.hpp"
+#include "hosts/sdl/window_host.hpp"
 
 #ifndef SLINGSHOT_VERSION
 #define SLINGSHOT_VERSION "0"

@@ -5,7 +5,7 @@
 #include "physics/model.hpp"
 #include "app/frame_control.hpp"
 #include "app/run_options.hpp"
-#include "platform/console.hpp"
+#include "core/console.hpp"
 
 namespace slingshot {
 

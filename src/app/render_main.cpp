@@ -17,11 +17,11 @@
 
 #include "app/command_line.hpp"
 #include "app/main_cycle.hpp"
-#include "app/run_table.hpp"
-#include "platform/gif_file.hpp"
-#include "platform/headless_host.hpp"
-#include "platform/output_file.hpp"
-#include "platform/png_file.hpp"
+#include "files/run_table.hpp"
+#include "files/gif_file.hpp"
+#include "hosts/headless/headless_host.hpp"
+#include "files/output_file.hpp"
+#include "files/png_file.hpp"
 
 #ifndef SLINGSHOT_VERSION
 #define SLINGSHOT_VERSION "0"

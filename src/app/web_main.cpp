@@ -3,8 +3,8 @@
 // starts it afresh on Enter or a click, without loading again.
 
 #include "app/main_cycle.hpp"
-#include "platform/browser_host.hpp"
-#include "platform/console.hpp"
+#include "hosts/web/browser_host.hpp"
+#include "core/console.hpp"
 
 int main() {
     slingshot::BrowserHost host;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/number_format.hpp"
+#include "core/number_format.hpp"
 
 namespace slingshot {
 

@@ -5,7 +5,7 @@
 // Nothing is erased, so tracks and graphs build up frame by frame.
 
 #include "physics/model.hpp"
-#include "platform/screen.hpp"
+#include "core/screen.hpp"
 
 namespace slingshot {
 

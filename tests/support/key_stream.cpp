@@ -4,9 +4,9 @@
 
 #include "app/main_cycle.hpp"
 #include "physics/model.hpp"
-#include "platform/console.hpp"
-#include "platform/headless_host.hpp"
-#include "platform/keys.hpp"
+#include "core/console.hpp"
+#include "hosts/headless/headless_host.hpp"
+#include "core/keys.hpp"
 
 namespace slingshot::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.hpp"
+#include "core/host.hpp"
 
 namespace slingshot::testing {
 

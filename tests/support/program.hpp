@@ -8,8 +8,8 @@
 
 #include "app/main_cycle.hpp"
 #include "physics/model.hpp"
-#include "platform/console.hpp"
-#include "platform/headless_host.hpp"
+#include "core/console.hpp"
+#include "hosts/headless/headless_host.hpp"
 
 namespace slingshot::testing {
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "platform/font.hpp"
+#include "core/font.hpp"
 
 namespace slingshot::testing {
 namespace {
@@ -65,7 +65,7 @@ std::string row_trimmed(const Screen& s, int row) {
 
 #include <filesystem>
 
-#include "platform/png_file.hpp"
+#include "files/png_file.hpp"
 
 namespace slingshot::testing {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/screen.hpp"
+#include "core/screen.hpp"
 
 namespace slingshot::testing {
 

@@ -14,7 +14,7 @@
 #include <initializer_list>
 
 #include "app/main_cycle.hpp"
-#include "platform/headless_host.hpp"
+#include "hosts/headless/headless_host.hpp"
 
 namespace {
 

@@ -1,0 +1,89 @@
+#include "core/console.hpp"
+
+#include "core/utf8.hpp"
+
+namespace slingshot {
+
+void Console::set_screen_mode(int mode) {
+    // Mode 12 (640 x 480, sixteen colours, 80 x 30 text) is the only one.
+    screen_mode_ = mode;
+    ++screen_mode_selections_;
+    screen_.clear();
+    screen_.set_text_color(color::light_grey);
+}
+
+void Console::print_line(std::string_view text) { screen_.write_line(text); }
+
+void Console::print_number_line(double value) { print_line(number_text(value)); }
+
+void Console::print_using_line(std::string_view format, double value) { print_line(using_text(format, value)); }
+
+namespace {
+
+// True when every code point of key is a character that can be typed into
+// an answer (no control characters, no keys without a character).
+bool is_typed_text(const std::string& key) {
+    if (key.empty() || key[0] == '\0') return false;
+    std::size_t pos = 0;
+    while (pos < key.size()) {
+        const char32_t cp = next_code_point(key, pos);
+        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string Console::input_line(std::string_view prompt) {
+    screen_.write_text(prompt);
+    screen_.show_cursor(true);
+    std::string answer;
+    for (;;) {
+        const std::string key = next_key();
+        if (is_key(key, key_escape)) {
+            screen_.show_cursor(false);
+            end_program();
+        } else if (is_key(key, key_enter)) {
+            break;
+        } else if (is_key(key, key_backspace)) {
+            if (const std::size_t n = last_code_point_size(answer); n > 0) {
+                answer.resize(answer.size() - n);
+                screen_.erase_back();
+            }
+        } else if (is_typed_text(key)) {
+            std::size_t pos = 0;
+            // The cursor stays on the row: the last cell is left for it.
+            while (pos < key.size() && screen_.columns_left() > 1) {
+                const std::size_t start = pos;
+                next_code_point(key, pos);
+                const std::string_view one(key.data() + start, pos - start);
+                answer += one;
+                screen_.write_text(one);
+            }
+        }
+    }
+    screen_.show_cursor(false);
+    screen_.new_line();
+    return answer;
+}
+
+std::string Console::poll_key() {
+    host_.pump(keys_);
+    return keys_.pop();
+}
+
+std::string Console::next_key() {
+    for (;;) {
+        std::string key = poll_key();
+        if (!key.empty()) return key;
+        idle(WaitFor::key);
+    }
+}
+
+float Console::clock_seconds() {
+    return static_cast<float>(static_cast<double>(host_.clock_ticks()) * seconds_per_tick);
+}
+
+void Console::end_program() { throw ProgramEnded{EndReason::end_program}; }
+
+} // namespace slingshot

@@ -1,0 +1,22 @@
+#pragma once
+// The program's window on the desktop: it shows the screen scaled by whole
+// numbers in black borders, takes in the keyboard, and gives the clock.
+// Nothing here names SDL, which only the window's own source sees.
+
+#include <memory>
+#include <stdexcept>
+
+#include "core/host.hpp"
+
+namespace slingshot {
+
+// The window could not be opened; what() says why in one line.
+class WindowError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Opens the window on the desktop's display; throws WindowError.
+std::unique_ptr<Host> open_window();
+
+} // namespace slingshot

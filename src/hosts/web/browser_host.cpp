@@ -1,0 +1,100 @@
+#include "hosts/web/browser_host.hpp"
+
+#include <emscripten.h>
+
+#include <array>
+
+#include "view/scaled_blit.hpp"
+
+// The page's side of each call is in web/page.js (slingshotPage). The
+// functions that wait are listed in ASYNCIFY_IMPORTS (web/CMakeLists.txt):
+// without that, this emscripten unwinds no stack for them and traps.
+
+// The next key the page took, its bytes in buffer: their number, plus 256
+// for a held key's repeat; -1 when no key is waiting.
+EM_JS(int, slingshot_page_take_key, (std::uint8_t* buffer, int size), {
+    return slingshotPage.takeKey(buffer, size);
+});
+EM_JS(void, slingshot_page_wait_for_key, (), {
+    Asyncify.handleSleep(function(wake) { slingshotPage.waitForKey(wake); });
+});
+EM_JS(void, slingshot_page_sleep_until, (double due_ms), {
+    Asyncify.handleSleep(function(wake) { slingshotPage.sleepUntil(due_ms, wake); });
+});
+EM_JS(void, slingshot_page_wait_for_refresh, (), {
+    Asyncify.handleSleep(function(wake) { slingshotPage.waitForRefresh(wake); });
+});
+EM_JS(void, slingshot_page_wait_for_restart, (), {
+    Asyncify.handleSleep(function(wake) { slingshotPage.waitForRestart(wake); });
+});
+EM_JS(void, slingshot_page_put, (const std::uint32_t* image, int x, int y, int width, int height), {
+    slingshotPage.put(image, x, y, width, height);
+});
+EM_JS(double, slingshot_page_now_ms, (), { return performance.now(); });
+
+namespace slingshot {
+namespace {
+
+// Little-endian words whose bytes are the canvas's R, G, B, A.
+const PixelLut& canvas_lut() {
+    static const PixelLut lut = palette_lut(0, 8, 16, 0xFF000000u);
+    return lut;
+}
+
+constexpr int repeat_flag = 256;
+
+} // namespace
+
+BrowserHost::BrowserHost()
+    : image_(static_cast<std::size_t>(screen_width) * screen_height, canvas_lut()[0]),
+      start_ms_(slingshot_page_now_ms()) {}
+
+std::uint64_t BrowserHost::clock_ticks() {
+    const double elapsed = slingshot_page_now_ms() - start_ms_;
+    return elapsed > 0.0 ? ticks_after_ms(static_cast<std::uint64_t>(elapsed)) : 0;
+}
+
+void BrowserHost::pump(KeyQueue& keys) {
+    std::array<std::uint8_t, 8> bytes{};
+    for (;;) {
+        const int taken = slingshot_page_take_key(bytes.data(), static_cast<int>(bytes.size()));
+        if (taken < 0) return;
+        const int length = taken & (repeat_flag - 1);
+        keys.push(std::string(reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(length)),
+                  (taken & repeat_flag) ? Press::repeat : Press::first);
+    }
+}
+
+void BrowserHost::show(Screen& screen) {
+    const ChangedArea changed = screen.take_changes();
+    const Surface32 surface{image_.data(), screen_width, screen_width, screen_height};
+    for (const PixelRect& r : changed.rects()) {
+        draw_scaled(screen, r, canvas_lut(), surface, 1, 0, 0);
+        slingshot_page_put(image_.data(), r.x, r.y, r.width, r.height);
+    }
+}
+
+void BrowserHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
+    pump(keys);
+    show(screen);
+    switch (what) {
+    case WaitFor::key:
+        if (keys.empty()) slingshot_page_wait_for_key();
+        break;
+    case WaitFor::tick:
+        // Keys that come meanwhile do not end a wait for the clock.
+        slingshot_page_sleep_until(start_ms_ + static_cast<double>(ms_of_tick(clock_ticks() + 1)));
+        break;
+    case WaitFor::refresh:
+        slingshot_page_wait_for_refresh();
+        break;
+    }
+    pump(keys);
+}
+
+void BrowserHost::wait_for_restart(Screen& screen) {
+    show(screen);
+    slingshot_page_wait_for_restart();
+}
+
+} // namespace slingshot

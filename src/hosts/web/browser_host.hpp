@@ -1,0 +1,38 @@
+#pragma once
+// The web page: shows the screen buffer on the page's canvas, takes in the
+// page's keyboard and gives the clock. The only part of the program that
+// talks to the page (through web/page.js); built only for WebAssembly.
+//
+// Every wait hands the browser its thread back until what is waited for
+// has come: a key event, a timer for the clock's next tick, or the next
+// animation frame. The program's loops stay as they are written; Asyncify
+// unwinds and rewinds them around each wait.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/host.hpp"
+
+namespace slingshot {
+
+class BrowserHost : public Host {
+public:
+    BrowserHost();
+
+    void pump(KeyQueue& keys) override;
+    void wait(Screen& screen, KeyQueue& keys, WaitFor what) override;
+    std::uint64_t clock_ticks() override;
+
+    // After the program has ended: shows its last screen and the page's
+    // line saying so, and returns once the user asks for a new start.
+    void wait_for_restart(Screen& screen);
+
+private:
+    void show(Screen& screen);
+
+    // The canvas's pixels, red, green, blue and alpha bytes in that order.
+    std::vector<std::uint32_t> image_;
+    double start_ms_ = 0.0;
+};
+
+} // namespace slingshot

@@ -1,0 +1,257 @@
+// The page's side of the browser host (src/hosts/web/browser_host.cpp): the
+// canvas, the keyboard, the waits, full screen and the line shown once the
+// program has ended. Emscripten puts this file into the page before the
+// program; nothing here runs until the page has loaded.
+
+var slingshotPage = (function () {
+  'use strict';
+
+  var width = 640, height = 480;
+
+  // Keys as the program reads them (src/core/keys.hpp): a character
+  // key is its character in UTF-8, a key without one is NUL and the PC
+  // keyboard's code for it.
+  function extended(code) { return [0, code]; }
+  var otherKey = extended(255);
+  var namedKeys = {
+    Enter: [13], Escape: [27], Backspace: [8], Tab: [9],
+    F1: extended(59), F2: extended(60), F3: extended(61), F4: extended(62),
+    F6: extended(64), F7: extended(65), F8: extended(66), F9: extended(67), F10: extended(68),
+    Home: extended(71), ArrowUp: extended(72), PageUp: extended(73), ArrowLeft: extended(75),
+    ArrowRight: extended(77), End: extended(79), ArrowDown: extended(80), PageDown: extended(81),
+    Insert: extended(82), Delete: extended(83),
+    // The keypad's 5 with Num Lock off, and keys the program has no code for.
+    Clear: otherKey, ContextMenu: otherKey, Pause: otherKey,
+  };
+  // Alt with a letter or digit: the PC's codes, by the key's place on the
+  // keyboard as on the desktop.
+  var altRows = [['QWERTYUIOP', 16], ['ASDFGHJKL', 30], ['ZXCVBNM', 44]];
+  function altCode(code) {
+    var m = /^Key([A-Z])$/.exec(code);
+    if (m) {
+      for (var r = 0; r < altRows.length; ++r) {
+        var at = altRows[r][0].indexOf(m[1]);
+        if (at >= 0) return altRows[r][1] + at;
+      }
+    }
+    m = /^Digit([0-9])$/.exec(code);
+    if (m) return 120 + (m[1] === '0' ? 9 : Number(m[1]) - 1);
+    return -1;
+  }
+
+  function utf8(text) {
+    var bytes = [];
+    for (var i = 0; i < text.length; ++i) {
+      var c = text.codePointAt(i);
+      if (c > 0xFFFF) ++i;
+      if (c < 0x80) bytes.push(c);
+      else if (c < 0x800) bytes.push(0xC0 | (c >> 6), 0x80 | (c & 63));
+      else if (c < 0x10000) bytes.push(0xE0 | (c >> 12), 0x80 | ((c >> 6) & 63), 0x80 | (c & 63));
+      else bytes.push(0xF0 | (c >> 18), 0x80 | ((c >> 12) & 63), 0x80 | ((c >> 6) & 63), 0x80 | (c & 63));
+    }
+    return bytes;
+  }
+
+  function isAltGraph(e) { return !!(e.getModifierState && e.getModifierState('AltGraph')); }
+
+  // What a key-down means to the program: the key's bytes, 'fullscreen'
+  // for Alt+Enter, or null for a key that stays the browser's (F5, F11,
+  // F12, shortcuts with Ctrl or Meta, Alt with other keys, media keys) or
+  // that brings no key of its own (modifiers, dead keys, IME composition).
+  function translateKey(e) {
+    if (e.isComposing || e.keyCode === 229) return null;
+    var key = e.key;
+    var altGraph = isAltGraph(e);
+    if (!altGraph && (e.ctrlKey || e.metaKey)) return null;
+    var character = typeof key === 'string' && key.length > 0 && key.length === String.fromCodePoint(key.codePointAt(0)).length;
+    if (e.altKey && !altGraph) {
+      if (key === 'Enter') return 'fullscreen';
+      var code = altCode(e.code || '');
+      return code >= 0 ? extended(code) : null;
+    }
+    if (character) return utf8(key);
+    if (Object.prototype.hasOwnProperty.call(namedKeys, key)) return namedKeys[key];
+    if (/^F(1[3-9]|2[0-4])$/.test(key)) return otherKey;
+    return null;
+  }
+
+  var canvas = null, stage = null, endedLine = null, context = null;
+  var image = null, imageAt = -1;
+  var keys = [];            // { bytes, repeat }, oldest first
+  var keyWaiter = null;     // resumes the program once a key comes
+  var restartWaiter = null; // resumes it once the user starts it again
+  // Keys that come while the program waits for the clock or the display
+  // are few; the bound only keeps a stuck page from growing without end.
+  // The program's own buffer applies the real rules (ESC first, repeats
+  // only while nothing waits, 15 keys).
+  var maxWaiting = 64;
+  var stats = { busyMs: 0, wakes: 0, firstPutMs: -1, resumedAt: -1 };
+
+  // Resumes the program after the current event has been handled.
+  function resume(wake) {
+    Promise.resolve().then(function () {
+      stats.resumedAt = performance.now();
+      ++stats.wakes;
+      wake();
+    });
+  }
+  // The program is about to give the thread back.
+  function sleeping() {
+    if (stats.resumedAt >= 0) stats.busyMs += performance.now() - stats.resumedAt;
+    stats.resumedAt = -1;
+  }
+
+  function fit() {
+    var ratio = window.devicePixelRatio || 1;
+    var scale = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / width, stage.clientHeight * ratio / height)));
+    canvas.style.width = (width * scale / ratio) + 'px';
+    canvas.style.height = (height * scale / ratio) + 'px';
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(function () {});
+    } else if (stage.requestFullscreen) {
+      stage.requestFullscreen().catch(function () {});
+    }
+  }
+
+  function restart() {
+    if (!restartWaiter) return;
+    var wake = restartWaiter;
+    restartWaiter = null;
+    endedLine.hidden = true;
+    keys = [];
+    canvas.focus();
+    resume(wake);
+  }
+
+  function onKeyDown(e) {
+    var bytes = translateKey(e);
+    if (bytes === 'fullscreen') {
+      e.preventDefault();
+      if (!e.repeat) toggleFullscreen();
+      return;
+    }
+    if (restartWaiter) {
+      if (bytes && bytes.length === 1 && bytes[0] === 13) {
+        e.preventDefault();
+        if (!e.repeat) restart();
+      }
+      return;
+    }
+    if (!bytes) return;
+    e.preventDefault();
+    var escape = bytes.length === 1 && bytes[0] === 27;
+    if (keys.length < maxWaiting || escape) keys.push({ bytes: bytes, repeat: !!e.repeat });
+    if (keyWaiter) {
+      var wake = keyWaiter;
+      keyWaiter = null;
+      resume(wake);
+    }
+  }
+
+  function setUp() {
+    if (canvas) return;
+    canvas = document.getElementById('screen');
+    stage = document.getElementById('stage');
+    endedLine = document.getElementById('ended');
+    context = canvas.getContext('2d', { alpha: false });
+    context.imageSmoothingEnabled = false;
+    document.addEventListener('keydown', onKeyDown);
+    document.addEventListener('click', function () {
+      canvas.focus();
+      restart();
+    });
+    window.addEventListener('resize', fit);
+    document.addEventListener('fullscreenchange', fit);
+    watchPixelRatio();
+    fit();
+    canvas.focus();
+  }
+
+  // Moved to a screen of another pixel density, the page gets no resize.
+  function watchPixelRatio() {
+    if (!window.matchMedia) return;
+    window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)')
+      .addEventListener('change', function () { fit(); watchPixelRatio(); }, { once: true });
+  }
+
+  // An event of the page's own loop, after the next paint.
+  var afterPaintChannel = null, afterPaint = [];
+  function whenPainted(f) {
+    if (!afterPaintChannel) {
+      afterPaintChannel = new MessageChannel();
+      afterPaintChannel.port1.onmessage = function () { afterPaint.shift()(); };
+    }
+    afterPaint.push(f);
+    afterPaintChannel.port2.postMessage(0);
+  }
+
+  return {
+    translateKey: translateKey,
+    stats: stats,
+    started: function () {
+      stats.resumedAt = performance.now();
+      setUp();
+    },
+    takeKey: function (buffer, size) {
+      if (keys.length === 0) return -1;
+      var k = keys.shift();
+      var n = Math.min(k.bytes.length, size);
+      HEAPU8.set(k.bytes.slice(0, n), buffer);
+      return n + (k.repeat ? 256 : 0);
+    },
+    put: function (pixels, x, y, w, h) {
+      setUp();
+      if (!image || imageAt !== pixels || image.data.buffer !== HEAPU8.buffer) {
+        image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+        imageAt = pixels;
+      }
+      context.putImageData(image, 0, 0, x, y, w, h);
+      if (stats.firstPutMs < 0) stats.firstPutMs = performance.now();
+    },
+    waitForKey: function (wake) {
+      sleeping();
+      if (keys.length > 0) resume(wake);
+      else keyWaiter = wake;
+    },
+    sleepUntil: function (dueMs, wake) {
+      sleeping();
+      (function later() {
+        var left = dueMs - performance.now();
+        if (left > 0) setTimeout(later, Math.ceil(left));
+        else resume(wake);
+      })();
+    },
+    // A picture put now is painted at the next animation frame; the
+    // program goes on once it has been, so that every frame is seen.
+    waitForRefresh: function (wake) {
+      sleeping();
+      requestAnimationFrame(function () {
+        whenPainted(function () { resume(wake); });
+      });
+    },
+    failed: function () {
+      setUp();
+      restartWaiter = null;
+      endedLine.textContent = 'The program has stopped after an internal error. Reload the page to start it again.';
+      endedLine.hidden = false;
+    },
+    waitForRestart: function (wake) {
+      sleeping();
+      setUp();
+      keys = [];
+      keyWaiter = null;
+      restartWaiter = wake;
+      endedLine.hidden = false;
+    },
+  };
+})();
+
+if (typeof Module !== 'undefined') {
+  Module['onRuntimeInitialized'] = function () { slingshotPage.started(); };
+  // A fault in the program (it has none known) would otherwise leave a
+  // page that silently takes no keys.
+  Module['onAbort'] = function () { slingshotPage.failed(); };
+}
