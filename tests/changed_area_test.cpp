@@ -45,7 +45,7 @@ Screen busy_screen() {
     s.set_text_color(7);
     for (int row = 1; row <= 30; row += 3) {
         s.locate(row, 1 + row);
-        s.write_text("Select between speed up or speed down");
+        s.print_text("Select between speed up or speed down");
     }
     for (int i = 0; i < 200; ++i) s.plot_point(static_cast<float>(i * 3 % 640), static_cast<float>(i * 7 % 480), 14);
     s.set_text_color(15);
@@ -69,41 +69,41 @@ TEST(ChangedArea, EveryOperationReportsEveryPixelItChanges) {
          }},
         {"a circle", [](Screen& s) { s.draw_circle(300.0f, 200.0f, 20.0f, 14); }},
         {"a circle partly off the screen", [](Screen& s) { s.draw_circle(1.0f, 478.0f, 5.0f, 6); }},
-        {"text", [](Screen& s) { s.write_text("Hello"); }},
+        {"text", [](Screen& s) { s.print_text("Hello"); }},
         {"text wrapping at the end of a row",
          [](Screen& s) {
              s.locate(6, 78);
-             s.write_text("abcdef");
+             s.print_text("abcdef");
          }},
-        {"a clear", [](Screen& s) { s.clear(); }},
+        {"a clear", [](Screen& s) { s.clear_screen(); }},
         {"a line end on the last row scrolls",
          [](Screen& s) {
              s.locate(30, 1);
-             s.write_text("x");
+             s.print_text("x");
              s.new_line();
          }},
         {"text past the last cell scrolls",
          [](Screen& s) {
              s.locate(30, 79);
-             s.write_text("yz!");
+             s.print_text("yz!");
          }},
         {"the single-step label over graphics",
          [](Screen& s) {
              s.locate(1, 50);
              s.set_text_color(5);
-             s.write_text("Single Step Mode");
+             s.print_text("Single Step Mode");
              s.new_line();
          }},
         {"a backspace",
          [](Screen& s) {
-             s.write_text("ab");
+             s.print_text("ab");
              s.erase_back();
          }},
         {"a backspace only", [](Screen& s) { s.erase_back(); }},
         {"a backspace on a full row",
          [](Screen& s) {
              s.locate(20, 75);
-             s.write_text("123456");
+             s.print_text("123456");
              s.erase_back();
              s.erase_back();
          }},
@@ -111,7 +111,7 @@ TEST(ChangedArea, EveryOperationReportsEveryPixelItChanges) {
         {"the cursor moves onto a waiting wrap",
          [](Screen& s) {
              s.locate(30, 1);
-             s.write_text(std::string(80, 'w'));
+             s.print_text(std::string(80, 'w'));
          }},
         {"the cursor changes colour", [](Screen& s) { s.set_text_color(12); }},
         {"the cursor goes", [](Screen& s) { s.show_cursor(false); }},

@@ -4,6 +4,7 @@
 
 #include "app/dialog.hpp"
 #include "core/console.hpp"
+#include "display/number_format.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "support/program.hpp"
 #include "support/screen_text.hpp"
@@ -46,8 +47,8 @@ TEST(PrintUsingLine, ReportLinesAreRightAlignedInTheSevenCharacterField) {
 
     HeadlessHost host;
     Console con(host);
-    con.locate(2, 1);
-    con.print_using_line("v3 str    ####.##", 51.64);
+    con.screen().locate(2, 1);
+    print_using_line(con.screen(), "v3 str    ####.##", 51.64);
     EXPECT_EQ(row_trimmed(con.screen(), 2), "v3 str      51.64");
     EXPECT_EQ(con.screen().cursor_row(), 3);
     EXPECT_EQ(con.screen().cursor_column(), 1);
@@ -62,7 +63,7 @@ std::string type_answer(HeadlessHost& host, Console& con, std::initializer_list<
 TEST(InputLine, EchoesEditsAndEndsTheLine) {
     HeadlessHost host;
     Console con(host);
-    con.set_text_color(15);
+    con.screen().set_text_color(15);
     const std::string a = type_answer(host, con, {"y", "e", "x", "\b", "s", "\r"});
     EXPECT_EQ(a, "yes");
     EXPECT_EQ(row_trimmed(con.screen(), 1), "Q? yes");
@@ -92,7 +93,7 @@ TEST(InputLine, KeysWithoutACharacterAndControlCharactersAreNotTyped) {
 TEST(InputLine, OverLongAnswerStopsAtTheEndOfTheRow) {
     HeadlessHost host;
     Console con(host);
-    con.locate(5, 1);
+    con.screen().locate(5, 1);
     for (int i = 0; i < 500; ++i) host.type("k");
     host.type("\b");
     host.type("z");
@@ -159,7 +160,7 @@ TEST(OptionDialog, HeadingsAndPromptsInTheirRowsAndColours) {
     Console con(host);
     host.type_each({"\r", "\r", "\r", "\r"});
     option_dialog(con);
-    print_start_hints(con);
+    print_start_hints(con.screen());
     struct Row {
         int row;
         const char* text;

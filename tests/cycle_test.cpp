@@ -40,12 +40,9 @@ TEST(MainCycle, DefaultAnswersRunAndReportThenAskAgain) {
     EXPECT_EQ(report, (std::vector<std::string>{"v3 str      51.64", "v3 end      44.90", "v3 escape   38.59",
                                                 "start angle m2   99.20"}));
     EXPECT_EQ(report_color, 7);
-    // The second cycle asks the questions again on a cleared screen, without
-    // selecting the screen mode again.
+    // The second cycle asks the questions again on a cleared screen.
     EXPECT_EQ(p.progress.cycle, 2);
     EXPECT_EQ(p.progress.stage, Stage::dialog);
-    EXPECT_EQ(p.console.screen_mode_selections(), 1);
-    EXPECT_EQ(p.console.screen_mode(), 12);
     EXPECT_EQ(row_trimmed(p.screen(), 1), "Select between speed up or speed down");
     EXPECT_EQ(row_trimmed(p.screen(), 2), "Sling shot speed up ? (Y or N)");
     for (int row = 3; row <= 30; ++row) EXPECT_EQ(row_trimmed(p.screen(), row), "") << "row " << row;

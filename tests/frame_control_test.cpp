@@ -54,7 +54,7 @@ TEST(FrameControl, TransitionsOfBothModes) {
         Console con(host);
         // Row 1 starts covered with something other than text, as the run
         // header is; '?' reads back a cell that shows no single glyph.
-        for (int x = 49 * 8; x < 66 * 8; ++x) con.plot_point(static_cast<float>(x), 3.0f, 9);
+        for (int x = 49 * 8; x < 66 * 8; ++x) con.screen().plot_point(static_cast<float>(x), 3.0f, 9);
         FrameControl control;
         const RunOptions fast = testing::scenario_options(false, false, false, false);
         record_clock(con, control);
@@ -66,7 +66,7 @@ TEST(FrameControl, TransitionsOfBothModes) {
         }
         if (!c.key.empty()) host.type_ahead(c.key);
         for (const auto& k : c.later) host.type(k);
-        con.set_text_color(3);
+        con.screen().set_text_color(3);
         Outcome outcome = Outcome::continues;
         try {
             frame_control(con, control, fast);

@@ -29,26 +29,26 @@ TEST(TextGrid, CharacterPaintsItsWholeCellOnBlack) {
         for (int x = 32; x < 40; ++x) s.plot_point(static_cast<float>(x), static_cast<float>(y), 9);
     s.locate(3, 5);
     s.set_text_color(14);
-    s.write_text("A");
+    s.print_text("A");
     EXPECT_EQ(cell_char(s, 3, 5), 'A');
     EXPECT_EQ(cell_color(s, 3, 5), 14);
     EXPECT_EQ(count_color(s, 9), 0);
     // A blank erases.
     s.locate(3, 5);
-    s.write_text(" ");
+    s.print_text(" ");
     EXPECT_EQ(count_color(s, 14), 0);
 }
 
 TEST(TextGrid, CursorMovesAndLinesEnd) {
     Screen s;
-    s.write_text("abc");
+    s.print_text("abc");
     EXPECT_EQ(s.cursor_row(), 1);
     EXPECT_EQ(s.cursor_column(), 4);
     s.new_line();
     EXPECT_EQ(s.cursor_row(), 2);
     EXPECT_EQ(s.cursor_column(), 1);
     s.locate(7, 75);
-    s.write_text("xy");
+    s.print_text("xy");
     EXPECT_EQ(row_trimmed(s, 7), std::string(74, ' ') + "xy");
     EXPECT_EQ(s.cursor_column(), 77);
 
@@ -65,7 +65,7 @@ TEST(TextGrid, CursorMovesAndLinesEnd) {
 TEST(TextGrid, FullRowWrapsOnlyWhenMoreFollows) {
     Screen s;
     s.locate(4, 1);
-    s.write_text(std::string(80, 'x'));
+    s.print_text(std::string(80, 'x'));
     EXPECT_EQ(s.cursor_row(), 4);
     EXPECT_EQ(s.cursor_column(), 80);
     EXPECT_EQ(s.columns_left(), 0);
@@ -73,7 +73,7 @@ TEST(TextGrid, FullRowWrapsOnlyWhenMoreFollows) {
     s.new_line();
     EXPECT_EQ(s.cursor_row(), 5);
     s.locate(6, 79);
-    s.write_text("abc");
+    s.print_text("abc");
     EXPECT_EQ(cell_char(s, 6, 79), 'a');
     EXPECT_EQ(cell_char(s, 6, 80), 'b');
     EXPECT_EQ(cell_char(s, 7, 1), 'c');
@@ -82,9 +82,9 @@ TEST(TextGrid, FullRowWrapsOnlyWhenMoreFollows) {
 TEST(TextGrid, WritingPastTheLastRowScrollsInsteadOfLeavingTheBuffer) {
     Screen s;
     s.locate(1, 1);
-    s.write_text("top");
+    s.print_text("top");
     s.locate(30, 1);
-    s.write_text("bottom");
+    s.print_text("bottom");
     s.new_line();
     EXPECT_EQ(s.cursor_row(), 30);
     EXPECT_EQ(row_trimmed(s, 29), "bottom");
@@ -95,7 +95,7 @@ TEST(TextGrid, WritingPastTheLastRowScrollsInsteadOfLeavingTheBuffer) {
     EXPECT_EQ(row_trimmed(s, 28), "bottom");
     for (int y = 29 * 16; y < screen_height; ++y)
         for (int x = 0; x < screen_width; ++x) ASSERT_EQ(s.pixel(x, y), 0) << x << ", " << y;
-    s.write_text(std::string(200, 'z'));
+    s.print_text(std::string(200, 'z'));
     EXPECT_EQ(s.cursor_row(), 30);
     EXPECT_EQ(row_trimmed(s, 30), std::string(40, 'z'));
     EXPECT_EQ(row_trimmed(s, 29), std::string(80, 'z'));
@@ -105,7 +105,7 @@ TEST(TextGrid, UnknownAndMalformedCharactersShowTheReplacementGlyph) {
     Screen s;
     // A wide CJK glyph, an invalid byte and a truncated sequence: one
     // replacement cell each, nothing read past the text.
-    s.write_text("\xe4\xb8\xad" "\xff" "\xc3");
+    s.print_text("\xe4\xb8\xad" "\xff" "\xc3");
     EXPECT_EQ(s.cursor_column(), 4);
     const std::uint8_t* replacement = glyph_for(0xFFFD);
     EXPECT_NE(replacement, glyph_for(U'A'));

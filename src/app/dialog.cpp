@@ -1,5 +1,7 @@
 #include "app/dialog.hpp"
 
+#include "display/number_format.hpp"
+
 namespace slingshot {
 
 bool answered_no(std::string_view answer) { return answer == "N" || answer == "n"; }
@@ -15,11 +17,12 @@ RunOptions option_dialog(Console& console) {
         {"Select between Slow or Fast update", "Slow update ? (Y or N) "},
         {"Select mass of m3 = 0 or = 20 ", "Mass of m3 = 0 ? (Y or N) "},
     };
+    Screen& screen = console.screen();
     bool no[4];
     for (int i = 0; i < 4; ++i) {
-        console.set_text_color(color::light_grey);
-        console.print_line(questions[i].heading);
-        console.set_text_color(color::white);
+        screen.set_text_color(color::light_grey);
+        screen.print_line(questions[i].heading);
+        screen.set_text_color(color::white);
         no[i] = answered_no(console.input_line(questions[i].prompt));
     }
     RunOptions options;
@@ -30,19 +33,19 @@ RunOptions option_dialog(Console& console) {
     return options;
 }
 
-void print_start_hints(Console& console) {
-    console.print_line("");
-    console.print_line("Select S for Single Step mode");
-    console.print_line("Select ESC to terminate simulation");
-    console.print_line("Select any key to start simulation");
+void print_start_hints(Screen& screen) {
+    screen.print_line("");
+    screen.print_line("Select S for Single Step mode");
+    screen.print_line("Select ESC to terminate simulation");
+    screen.print_line("Select any key to start simulation");
 }
 
-void print_report(Console& console, const RunFigures& figures) {
-    console.set_text_color(color::light_grey);
-    console.print_using_line("v3 str    ####.##", figures.v3_start);
-    console.print_using_line("v3 end    ####.##", figures.v3_end);
-    console.print_using_line("v3 escape ####.##", figures.v3_escape);
-    console.print_using_line("start angle m2 ####.##", figures.start_angle);
+void print_report(Screen& screen, const RunFigures& figures) {
+    screen.set_text_color(color::light_grey);
+    print_using_line(screen, "v3 str    ####.##", figures.v3_start);
+    print_using_line(screen, "v3 end    ####.##", figures.v3_end);
+    print_using_line(screen, "v3 escape ####.##", figures.v3_escape);
+    print_using_line(screen, "start angle m2 ####.##", figures.start_angle);
 }
 
 } // namespace slingshot

@@ -16,8 +16,8 @@ bool answered_no(std::string_view answer);
 RunOptions option_dialog(Console& console);
 
 // The lines under the questions that tell how to start.
-void print_start_hints(Console& console);
+void print_start_hints(Screen& screen);
 
-void print_report(Console& console, const RunFigures& figures);
+void print_report(Screen& screen, const RunFigures& figures);
 
 } // namespace slingshot

@@ -26,22 +26,23 @@ void frame_control(Console& console, FrameControl& control, const RunOptions& op
     }
     control.last_clock = console.clock_seconds();
 
+    Screen& screen = console.screen();
     // Running: one poll a frame, so keys typed ahead go one a frame.
     // Paused: wait for the key that says what comes next.
     for (std::string key = console.poll_key();; key = console.next_key()) {
         if (is_key(key, key_escape)) console.end_program();
         if (!control.single_step) {
             if (!is_step_key(key)) return;
-            console.locate(label_row, label_column);
-            console.set_text_color(color::magenta);
-            console.print_line(label);
+            screen.locate(label_row, label_column);
+            screen.set_text_color(color::magenta);
+            screen.print_line(label);
             control.single_step = true;
         } else if (is_step_key(key)) {
             return; // exactly one frame
         } else if (!key.empty()) {
             // The header under the label is not redrawn.
-            console.locate(label_row, label_column);
-            console.print_line(std::string(label.size(), ' '));
+            screen.locate(label_row, label_column);
+            screen.print_line(std::string(label.size(), ' '));
             control.single_step = false;
             return;
         }

@@ -14,15 +14,16 @@ std::string wait_for_key(Console& console) {
 }
 
 RunFigures run(Console& console, FrameControl& control, const RunOptions& options, CycleProgress& progress) {
-    console.clear_screen();
-    draw_run_header(console.screen(), options);
+    Screen& screen = console.screen();
+    screen.clear_screen();
+    draw_run_header(screen, options);
     auto [scenario, state] = make_scenario(options);
-    draw_run_labels(console.screen());
+    draw_run_labels(screen);
     record_clock(console, control);
     for (int frame = 1; frame <= frames_per_run; ++frame) {
         const FrameObservables observed = advance_frame(scenario, state, frame);
         progress.frame = frame;
-        draw_frame(console.screen(), observed, state, scenario);
+        draw_frame(screen, observed, state, scenario);
         frame_control(console, control, options);
     }
     return run_figures(scenario, state);
@@ -33,16 +34,17 @@ void main_cycle(Console& console, CycleProgress* watcher) {
     CycleProgress& progress = watcher ? *watcher : own;
     FrameControl control;
 
-    console.set_screen_mode(12);
+    Screen& screen = console.screen();
+    screen.set_screen_mode(12);
     for (;;) {
-        console.clear_screen();
+        screen.clear_screen();
         control = FrameControl{};
         ++progress.cycle;
         progress.frame = 0;
         progress.stage = Stage::dialog;
         const RunOptions options = option_dialog(console);
         progress.options = options;
-        print_start_hints(console);
+        print_start_hints(screen);
 
         progress.stage = Stage::start_wait;
         wait_for_key(console); // S here starts an ordinary run
@@ -51,7 +53,7 @@ void main_cycle(Console& console, CycleProgress* watcher) {
         const RunFigures figures = run(console, control, options, progress);
 
         progress.stage = Stage::report;
-        print_report(console, figures);
+        print_report(screen, figures);
 
         progress.stage = Stage::end_wait;
         wait_for_key(console);

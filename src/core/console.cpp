@@ -3,21 +3,6 @@
 #include "core/utf8.hpp"
 
 namespace slingshot {
-
-void Console::set_screen_mode(int mode) {
-    // Mode 12 (640 x 480, sixteen colours, 80 x 30 text) is the only one.
-    screen_mode_ = mode;
-    ++screen_mode_selections_;
-    screen_.clear();
-    screen_.set_text_color(color::light_grey);
-}
-
-void Console::print_line(std::string_view text) { screen_.write_line(text); }
-
-void Console::print_number_line(double value) { print_line(number_text(value)); }
-
-void Console::print_using_line(std::string_view format, double value) { print_line(using_text(format, value)); }
-
 namespace {
 
 // True when every code point of key is a character that can be typed into
@@ -35,7 +20,7 @@ bool is_typed_text(const std::string& key) {
 } // namespace
 
 std::string Console::input_line(std::string_view prompt) {
-    screen_.write_text(prompt);
+    screen_.print_text(prompt);
     screen_.show_cursor(true);
     std::string answer;
     for (;;) {
@@ -58,7 +43,7 @@ std::string Console::input_line(std::string_view prompt) {
                 next_code_point(key, pos);
                 const std::string_view one(key.data() + start, pos - start);
                 answer += one;
-                screen_.write_text(one);
+                screen_.print_text(one);
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -41,7 +42,7 @@ bool to_pixel(double v, int limit, int& out) {
 
 } // namespace
 
-Screen::Screen() { clear(); }
+Screen::Screen() { clear_screen(); }
 
 ChangedArea Screen::take_changes() {
     const ShownCursor now = cursor_now();
@@ -83,7 +84,13 @@ Pixels Screen::shown_pixels() const {
     return shown;
 }
 
-void Screen::clear() {
+void Screen::set_screen_mode([[maybe_unused]] int mode) {
+    assert(mode == 12);
+    clear_screen();
+    set_text_color(color::light_grey);
+}
+
+void Screen::clear_screen() {
     std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
     changes_.add_whole();
     row_ = 1;
@@ -99,7 +106,7 @@ void Screen::locate(int row, int column) {
     pending_wrap_ = false;
 }
 
-void Screen::write_text(std::string_view text) {
+void Screen::print_text(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) put_cell(next_code_point(text, pos));
 }

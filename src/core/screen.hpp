@@ -60,7 +60,10 @@ public:
     // from the whole screen.
     ChangedArea take_changes();
 
-    void clear();
+    // Mode 12 (640 x 480, sixteen colours, 80 x 30 text) is the only one:
+    // selecting it clears the screen and sets the text colour to light grey.
+    void set_screen_mode(int mode);
+    void clear_screen();
     void set_text_color(int color);
     int text_color() const { return text_color_; }
 
@@ -75,11 +78,11 @@ public:
     // Writes UTF-8 text at the cursor, one cell a code point. A line that
     // reaches column 80 goes on in column 1 of the next row; below row 30
     // the whole screen scrolls up a row.
-    void write_text(std::string_view text);
+    void print_text(std::string_view text);
     void new_line();
     // Writes the text, then ends the line.
-    void write_line(std::string_view text) {
-        write_text(text);
+    void print_line(std::string_view text) {
+        print_text(text);
         new_line();
     }
     // Moves the cursor one cell left on its row and blanks that cell.

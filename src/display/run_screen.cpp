@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/number_format.hpp"
+#include "display/number_format.hpp"
 
 namespace slingshot {
 
@@ -41,8 +41,8 @@ void draw_run_header(Screen& screen, const ScenarioChoice& choice) {
     header += std::string(12, ' ');
     header += "Mass m3 =";
     screen.locate(1, 1);
-    screen.write_text(header);
-    screen.write_line(number_text(choice.heavy_m3 ? heavy_m3_mass : 0.0));
+    screen.print_text(header);
+    print_number_line(screen, choice.heavy_m3 ? heavy_m3_mass : 0.0);
 }
 
 void draw_run_labels(Screen& screen) {
@@ -62,7 +62,7 @@ void draw_run_labels(Screen& screen) {
     for (const Label& l : labels) {
         screen.locate(l.row, l.column);
         screen.set_text_color(l.color);
-        screen.write_line(l.text);
+        screen.print_line(l.text);
     }
     const PixelPoint m1 = marker_point();
     screen.draw_circle(m1.x, m1.y, marker_radius, m1_color);
@@ -71,7 +71,7 @@ void draw_run_labels(Screen& screen) {
 void draw_frame(Screen& screen, const FrameObservables& frame, const BodyState& b, const Scenario& scenario) {
     screen.set_text_color(color::white);
     screen.locate(1, 75);
-    screen.write_line(number_text(frame.frame));
+    print_number_line(screen, frame.frame);
 
     const PixelPoint m2 = main_view_point(b.x2, b.y2);
     const PixelPoint m3 = main_view_point(b.x3, b.y3);

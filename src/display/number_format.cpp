@@ -1,4 +1,4 @@
-#include "core/number_format.hpp"
+#include "display/number_format.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -32,6 +32,12 @@ std::string using_text(std::string_view format, double value) {
     text += number;
     text += format.substr(at + field.size());
     return text;
+}
+
+void print_number_line(Screen& screen, double value) { screen.print_line(number_text(value)); }
+
+void print_using_line(Screen& screen, std::string_view format, double value) {
+    screen.print_line(using_text(format, value));
 }
 
 } // namespace slingshot
