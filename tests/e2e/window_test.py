@@ -13,28 +13,17 @@ taken while waiting and while pacing a slow run at scales 2 and 3 (the
 program's and the X server's), the peak memory and the length of a fast
 run, beside a baseline build's when one is given."""
 
-import concurrent.futures
 import os
 import shutil
 import subprocess
 import sys
 import time
-import traceback
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [here, os.path.join(here, "..", "support")]
 import xwindow  # noqa: E402
-
-FAST_DEFAULT = ["Return", "Return", "n", "Return", "Return"]  # speed up, small, fast, m3 mass 0
-SLOW_DEFAULT = ["Return", "Return", "Return", "Return"]
-
-
-class Failure(Exception):
-    pass
-
-
-def expect(cond, what):
-    if not cond:
-        raise Failure(what)
+from harness import (FAST_DEFAULT, SKIPPED, SLOW_DEFAULT, Failure, expect, failure_detail, file_name,  # noqa: E402
+                     run_cases, take_only)
 
 
 def screen(p, keys, timeout=10.0, what=None):
@@ -336,23 +325,22 @@ def run_case(binary, render, failed_dir, name, body, server_options):
             exits_cleanly(p, "ESC at the end of the case")
         err = p.stderr_text().strip()
         expect(not err, "the program wrote to standard error")
-        return name, None
+        return None
     except Exception as e:  # noqa: BLE001 - every failure is reported by case
-        detail = str(e) if isinstance(e, Failure) else traceback.format_exc()
+        detail = failure_detail(e)
         if p:
             err = p.stderr_text().strip()
             detail += "\nthe program's standard error: " + (err.replace("\n", "\n    ") if err else "(empty)")
             shot = p.last_capture()
             if shot and failed_dir:
                 os.makedirs(failed_dir, exist_ok=True)
-                safe = "".join(c if c.isalnum() else "_" for c in name)[:60]
-                kept = os.path.join(failed_dir, safe + ".png")
+                kept = os.path.join(failed_dir, file_name(name) + ".png")
                 shutil.copy(shot, kept)
                 detail += "\nthe last capture: " + kept
             elif shot:
                 p.keep = True
                 detail += "\nthe last capture: " + shot
-        return name, detail
+        return detail
     finally:
         if p:
             p.stop()
@@ -547,11 +535,7 @@ def measure(binary, render, baseline=None):
 
 def main():
     args = sys.argv[1:]
-    only = None
-    if "-k" in args:
-        at = args.index("-k")
-        only = args[at + 1] if at + 1 < len(args) else ""
-        del args[at:at + 2]
+    only = take_only(args)
     if len(args) < 2:
         print(__doc__)
         return 2
@@ -560,7 +544,7 @@ def main():
     missing = xwindow.missing_tools()
     if missing:
         print("skipped: missing " + ", ".join(missing))
-        return 77
+        return SKIPPED
     if failed_dir == "--measure":
         baseline = args[4] if len(args) > 4 and args[3] == "--against" else None
         measure(binary, render, baseline)
@@ -572,18 +556,7 @@ def main():
         cases = [c for c in cases if not c[2].get("wm")]
         for name, _, _ in skipped:
             print("skipped %s (no %s)" % (name, xwindow.WINDOW_MANAGER))
-    failures = 0
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(len(cases), os.cpu_count() or 2))) as pool:
-        futures = [pool.submit(run_case, binary, render, failed_dir, *case) for case in cases]
-        for f in futures:
-            name, detail = f.result()
-            print(("ok      " if detail is None else "FAILED  ") + name)
-            if detail:
-                failures += 1
-                print("        " + detail.replace("\n", "\n        "))
-    tail = ", %d skipped" % len(skipped) if skipped else ""
-    print("%d passed, %d failed%s" % (len(cases) - failures, failures, tail))
-    return 1 if failures else 0
+    return run_cases(cases, lambda *case: run_case(binary, render, failed_dir, *case), os.cpu_count() or 2, skipped)
 
 
 if __name__ == "__main__":

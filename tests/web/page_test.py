@@ -3,38 +3,28 @@
 events on its canvas. Every screen read from the canvas is compared, pixel
 for pixel, with the screen the headless program draws for the same keys.
 
-usage: page_test.py PAGE.html SLINGSHOT_RENDER [FAILED_SCREENS_DIR]
+usage: page_test.py PAGE.html SLINGSHOT_RENDER [FAILED_SCREENS_DIR] [-k WORDS]
        page_test.py PAGE.html SLINGSHOT_RENDER --measure
+-k runs only the cases whose names hold WORDS.
 Run it with /usr/bin/python3 (Debian's selenium and PIL). Exits 77 (skipped)
 when Chromium or chromedriver is missing. With --measure it runs no case and
 prints the page's size, the time to the first question, the page's own time
 per frame of a fast run, and the browser's processor use while it waits and
 during a slow run."""
 
-import concurrent.futures
 import functools
 import http.server
 import os
 import sys
 import threading
 import time
-import traceback
 import urllib.parse
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [here, os.path.join(here, "..", "support")]
 import browser  # noqa: E402
-
-FAST_DEFAULT = ["Return", "Return", "n", "Return", "Return"]  # speed up, small, fast, m3 mass 0
-SLOW_DEFAULT = ["Return", "Return", "Return", "Return"]
-
-
-class Failure(Exception):
-    pass
-
-
-def expect(cond, what):
-    if not cond:
-        raise Failure(what)
+from harness import (FAST_DEFAULT, SKIPPED, SLOW_DEFAULT, Failure, expect, failure_detail, file_name,  # noqa: E402
+                     run_cases, take_only)
 
 
 class Case:
@@ -46,8 +36,7 @@ class Case:
     def keep(self, rgb, suffix=""):
         if self.failed_dir:
             os.makedirs(self.failed_dir, exist_ok=True)
-            safe = "".join(c if c.isalnum() else "_" for c in self.name)[:60]
-            with open(os.path.join(self.failed_dir, safe + suffix + ".png"), "wb") as f:
+            with open(os.path.join(self.failed_dir, file_name(self.name) + suffix + ".png"), "wb") as f:
                 f.write(browser.png_bytes(rgb))
 
     def screen(self, keys, timeout=10.0, what=None):
@@ -353,10 +342,9 @@ def run_case(page_path, renders, server, failed_dir, name, body, how="file", fau
         body(Case(page, renders, failed_dir, name))
         errors = [m for m in page.browser_log() if "SEVERE" in m or "rror" in m]
         expect(faults_expected or not errors, "the page reported: " + "; ".join(errors))
-        return name, None
+        return None
     except Exception as e:  # noqa: BLE001 - every failure is reported by case
-        detail = str(e) if isinstance(e, Failure) else traceback.format_exc()
-        return name, detail
+        return failure_detail(e)
     finally:
         if page:
             page.stop()
@@ -428,34 +416,28 @@ def measure(page_path, renders):
 
 
 def main():
-    if len(sys.argv) < 3:
+    args = sys.argv[1:]
+    only = take_only(args)
+    if len(args) < 2:
         print(__doc__)
         return 2
-    page_path, render = os.path.abspath(sys.argv[1]), sys.argv[2]
-    failed_dir = sys.argv[3] if len(sys.argv) > 3 else None
+    page_path, render = os.path.abspath(args[0]), args[1]
+    failed_dir = args[2] if len(args) > 2 else None
     missing = browser.missing_tools()
     if missing:
         print("skipped: missing " + ", ".join(missing))
-        return 77
+        return SKIPPED
     renders = browser.Renders(render)
     try:
         if failed_dir == "--measure":
             measure(page_path, renders)
             return 0
         server = Server(os.path.dirname(page_path))
-        failures = 0
-        workers = min(len(CASES), 4)
-        with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-            futures = [pool.submit(run_case, page_path, renders, server, failed_dir, *case) for case in CASES]
-            for f in futures:
-                name, detail = f.result()
-                print(("ok      " if detail is None else "FAILED  ") + name)
-                if detail:
-                    failures += 1
-                    print("        " + detail.replace("\n", "\n        "))
-        server.stop()
-        print("%d passed, %d failed" % (len(CASES) - failures, failures))
-        return 1 if failures else 0
+        cases = [c for c in CASES if only is None or only in c[0]]
+        try:
+            return run_cases(cases, lambda *case: run_case(page_path, renders, server, failed_dir, *case), 4)
+        finally:
+            server.stop()
     finally:
         renders.stop()
 

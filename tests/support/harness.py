@@ -1,0 +1,68 @@
+"""What the real-window and the web-page tests share: the keys of the usual
+runs, how a case fails, and how a table of cases is run and reported.
+
+A case is a tuple whose first item is its name; the test's run_one(*case)
+returns None when the case passed and the failure's detail when it did not."""
+
+import concurrent.futures
+import traceback
+
+FAST_DEFAULT = ["Return", "Return", "n", "Return", "Return"]  # speed up, small, fast, m3 mass 0
+SLOW_DEFAULT = ["Return", "Return", "Return", "Return"]
+
+# The exit status ctest counts as skipped.
+SKIPPED = 77
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+def failure_detail(error):
+    """What a case's failure says: the expectation that failed, or the whole
+    traceback of anything else that went wrong."""
+    return str(error) if isinstance(error, Failure) else traceback.format_exc()
+
+
+def file_name(case_name):
+    """A case's name made fit for the name of the file its screen is kept in."""
+    return "".join(c if c.isalnum() else "_" for c in case_name)[:60]
+
+
+def take_only(args):
+    """Removes "-k WORDS" from args; returns WORDS, or None without it."""
+    if "-k" not in args:
+        return None
+    at = args.index("-k")
+    only = args[at + 1] if at + 1 < len(args) else ""
+    del args[at:at + 2]
+    return only
+
+
+def run_cases(cases, run_one, workers, skipped=()):
+    """Runs the cases side by side, prints each one's outcome in the table's
+    order and a last line of the counts; returns the exit status."""
+    failures = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(len(cases), workers))) as pool:
+        futures = [pool.submit(_outcome, run_one, case) for case in cases]
+        for case, f in zip(cases, futures):
+            detail = f.result()
+            print(("ok      " if detail is None else "FAILED  ") + case[0])
+            if detail:
+                failures += 1
+                print("        " + detail.replace("\n", "\n        "))
+    tail = ", %d skipped" % len(skipped) if skipped else ""
+    print("%d passed, %d failed%s" % (len(cases) - failures, failures, tail))
+    return 1 if failures else 0
+
+
+def _outcome(run_one, case):
+    try:
+        return run_one(*case)
+    except Exception as e:  # noqa: BLE001 - every failure is reported by case
+        return failure_detail(e)
