@@ -104,6 +104,64 @@ TEST(MainCycle, SAtTheStartWaitStartsAnOrdinaryRun) {
     EXPECT_EQ(report_lines(p.screen())[1], "v3 end      44.90");
 }
 
+TEST(MainCycle, KeysTypedDuringTheLastFramesNeitherSkipTheReportNorReachTheNextDialog) {
+    struct Case {
+        const char* what;
+        Stage typed_during;              // when the keys are typed ahead
+        std::vector<std::string> ahead;  // from frame 623 on, or while the report is printed
+        std::vector<std::string> after;  // at the waits once the report is shown
+        EndReason end;
+        Stage stage;
+        int cycle;
+    };
+    const std::vector<std::string> storm(20, "x");
+    std::vector<std::string> storm_then_n = storm;
+    storm_then_n.push_back("n");
+    const Case cases[] = {
+        {"a storm, nothing after: the report waits", Stage::run, storm_then_n, {}, EndReason::script_ended,
+         Stage::end_wait, 1},
+        {"a storm, then a key after the report: the next dialog starts empty", Stage::run, storm_then_n, {"q"},
+         EndReason::script_ended, Stage::dialog, 2},
+        {"keys while the report is printed count no more", Stage::report, {"a", "b"}, {}, EndReason::script_ended,
+         Stage::end_wait, 1},
+        {"ESC behind them still ends at once", Stage::report, {"a", "b", "\x1b"}, {"q"}, EndReason::end_program,
+         Stage::report, 1},
+    };
+    for (const Case& c : cases) {
+        HeadlessProgram p;
+        p.host.type_each({"\r", "\r", "n", "\r", "\r", " "});
+        for (const auto& k : c.after) p.host.type(k);
+        bool typed = false;
+        p.host.on_input = [&](HeadlessHost& host) {
+            const bool now = c.typed_during == Stage::run ? p.progress.stage == Stage::run && p.progress.frame >= 623
+                                                          : p.progress.stage == c.typed_during;
+            if (typed || !now) return;
+            typed = true;
+            for (const auto& k : c.ahead) host.type_ahead(k);
+        };
+        std::vector<std::string> shown_report;
+        p.host.on_show = [&](HeadlessHost& host) {
+            if (p.progress.stage == Stage::end_wait && shown_report.empty()) {
+                shown_report = {testing::row_text(host.shown(), 2, 1, 17), testing::row_text(host.shown(), 5, 1, 22)};
+            }
+        };
+        EXPECT_EQ(p.run(), c.end) << c.what;
+        EXPECT_TRUE(typed) << c.what;
+        EXPECT_EQ(p.progress.stage, c.stage) << c.what;
+        EXPECT_EQ(p.progress.cycle, c.cycle) << c.what;
+        if (c.end == EndReason::end_program) {
+            EXPECT_EQ(p.host.typed_pending(), c.after.size()) << c.what; // not even the end wait came
+            continue;
+        }
+        EXPECT_TRUE(p.host.script_empty()) << c.what;
+        EXPECT_EQ(shown_report, (std::vector<std::string>{"v3 str      51.64", "start angle m2   99.20"})) << c.what;
+        if (c.stage == Stage::dialog) {
+            // Nothing typed after the prompt.
+            EXPECT_EQ(row_trimmed(p.screen(), 2), "Sling shot speed up ? (Y or N)") << c.what;
+        }
+    }
+}
+
 TEST(MainCycle, ClosingTheWindowEndsTheProgramInEveryStage) {
     // The report is printed without taking input: a close while it shows is
     // seen at the end wait.

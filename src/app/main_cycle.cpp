@@ -13,6 +13,12 @@ std::string wait_for_key(Console& console) {
     return key;
 }
 
+void discard_typed_ahead(Console& console) {
+    for (std::string key = console.poll_key(); !key.empty(); key = console.poll_key()) {
+        if (is_key(key, key_escape)) console.end_program();
+    }
+}
+
 RunFigures run(Console& console, FrameControl& control, const RunOptions& options, CycleProgress& progress) {
     Screen& screen = console.screen();
     screen.clear_screen();
@@ -54,6 +60,7 @@ void main_cycle(Console& console, CycleProgress* watcher) {
 
         progress.stage = Stage::report;
         print_report(screen, figures);
+        discard_typed_ahead(console);
 
         progress.stage = Stage::end_wait;
         wait_for_key(console);
