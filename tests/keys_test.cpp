@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <SDL_keycode.h>
+
 #include <algorithm>
-#include <cstring>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/keys.hpp"
@@ -13,35 +15,28 @@ namespace {
 
 std::string esc_key() { return std::string(1, key_escape); }
 
-SDL_Event key_down(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.repeat = repeat;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = sc;
-    e.key.keysym.mod = mod;
-    return e;
+// The window's keyboard events as the translator is given them: key-downs
+// and text; releases do not reach it.
+using Event = std::variant<KeyDown, std::string>;
+
+KeyDown key_down(SDL_Keycode sym, SDL_Scancode sc, std::uint16_t mod = KMOD_NONE, bool repeat = false) {
+    return {sym, sc, mod, repeat};
 }
 
-SDL_Event key_up(SDL_Keycode sym, SDL_Scancode sc) {
-    SDL_Event e = key_down(sym, sc);
-    e.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    return e;
+std::string text(const char* utf8) { return utf8; }
+
+void translate(KeyTranslator& t, const Event& e, KeyQueue& q) {
+    if (const KeyDown* k = std::get_if<KeyDown>(&e)) {
+        t.key_down(*k, q);
+    } else {
+        t.text_input(std::get<std::string>(e), q);
+    }
 }
 
-SDL_Event text(const char* utf8) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
-    return e;
-}
-
-std::vector<std::string> keys_of(const std::vector<SDL_Event>& events) {
+std::vector<std::string> keys_of(const std::vector<Event>& events) {
     KeyTranslator t;
     KeyQueue q;
-    for (const SDL_Event& e : events) t.translate(e, q);
+    for (const Event& e : events) translate(t, e, q);
     std::vector<std::string> keys;
     while (!q.empty()) keys.push_back(q.pop());
     return keys;
@@ -52,11 +47,11 @@ std::vector<std::string> keys_of(const std::vector<SDL_Event>& events) {
 TEST(KeyTranslator, OnePhysicalPressGivesExactlyOneKey) {
     struct Case {
         const char* what;
-        std::vector<SDL_Event> events;
+        std::vector<Event> events;
         std::string key;
     };
     const Case cases[] = {
-        {"letter", {key_down(SDLK_s, SDL_SCANCODE_S), text("s"), key_up(SDLK_s, SDL_SCANCODE_S)}, "s"},
+        {"letter", {key_down(SDLK_s, SDL_SCANCODE_S), text("s")}, "s"},
         {"shifted letter", {key_down(SDLK_s, SDL_SCANCODE_S, KMOD_LSHIFT), text("S")}, "S"},
         {"caps lock letter", {key_down(SDLK_n, SDL_SCANCODE_N, KMOD_CAPS), text("N")}, "N"},
         {"space", {key_down(SDLK_SPACE, SDL_SCANCODE_SPACE), text(" ")}, " "},
@@ -89,10 +84,9 @@ TEST(KeyTranslator, OnePhysicalPressGivesExactlyOneKey) {
     }
 }
 
-TEST(KeyTranslator, ModifiersAndReleasesAloneGiveNoKey) {
+TEST(KeyTranslator, ModifiersAloneGiveNoKey) {
     EXPECT_TRUE(keys_of({key_down(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT), key_down(SDLK_LCTRL, SDL_SCANCODE_LCTRL),
-                         key_down(SDLK_LALT, SDL_SCANCODE_LALT), key_down(SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK),
-                         key_up(SDLK_a, SDL_SCANCODE_A)})
+                         key_down(SDLK_LALT, SDL_SCANCODE_LALT), key_down(SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK)})
                     .empty());
 }
 
@@ -106,26 +100,26 @@ TEST(KeyTranslator, SequencesKeepOrderAndCountEveryPress) {
               (std::vector<std::string>{"\r", "\xc3\xbc"}));
     // A held key's repeats are kept only while nothing waits: behind the
     // first press they are dropped, once it is taken the next one counts.
-    EXPECT_EQ(keys_of({key_down(SDLK_s, SDL_SCANCODE_S), text("s"), key_down(SDLK_s, SDL_SCANCODE_S, 0, 1), text("s"),
-                       key_down(SDLK_s, SDL_SCANCODE_S, 0, 1), text("s")}),
+    EXPECT_EQ(keys_of({key_down(SDLK_s, SDL_SCANCODE_S), text("s"), key_down(SDLK_s, SDL_SCANCODE_S, 0, true), text("s"),
+                       key_down(SDLK_s, SDL_SCANCODE_S, 0, true), text("s")}),
               (std::vector<std::string>{"s"}));
-    EXPECT_EQ(keys_of({key_down(SDLK_RIGHT, SDL_SCANCODE_RIGHT), key_down(SDLK_RIGHT, SDL_SCANCODE_RIGHT, 0, 1)}),
+    EXPECT_EQ(keys_of({key_down(SDLK_RIGHT, SDL_SCANCODE_RIGHT), key_down(SDLK_RIGHT, SDL_SCANCODE_RIGHT, 0, true)}),
               (std::vector<std::string>{extended_key(key_code::right)}));
     {
         KeyTranslator t;
         KeyQueue q;
         std::vector<std::string> taken;
-        for (Uint8 repeat : {0, 1, 1}) {
-            t.translate(key_down(SDLK_s, SDL_SCANCODE_S, 0, repeat), q);
-            t.translate(text("s"), q);
+        for (bool repeat : {false, true, true}) {
+            t.key_down(key_down(SDLK_s, SDL_SCANCODE_S, 0, repeat), q);
+            t.text_input("s", q);
             taken.push_back(q.pop());
         }
         EXPECT_EQ(taken, (std::vector<std::string>{"s", "s", "s"}));
         // A distinct press behind a waiting key is kept.
-        t.translate(key_down(SDLK_a, SDL_SCANCODE_A), q);
-        t.translate(text("a"), q);
-        t.translate(key_down(SDLK_a, SDL_SCANCODE_A), q);
-        t.translate(text("a"), q);
+        t.key_down(key_down(SDLK_a, SDL_SCANCODE_A), q);
+        t.text_input("a", q);
+        t.key_down(key_down(SDLK_a, SDL_SCANCODE_A), q);
+        t.text_input("a", q);
         EXPECT_EQ(q.size(), 2u);
     }
     // A text event of several characters (an input method) gives one key each.

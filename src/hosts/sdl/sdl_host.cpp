@@ -228,11 +228,11 @@ void SdlHost::handle(const SDL_Event& event, KeyQueue& keys) {
             if (!event.key.repeat) toggle_fullscreen();
             return;
         }
-        translator_.translate(event, keys);
+        translator_.key_down({k.sym, k.scancode, k.mod, event.key.repeat != 0}, keys);
         return;
     }
     case SDL_TEXTINPUT:
-        translator_.translate(event, keys);
+        translator_.text_input(event.text.text, keys);
         return;
     default:
         return;

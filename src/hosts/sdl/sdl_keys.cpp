@@ -1,6 +1,6 @@
 #include "hosts/sdl/sdl_keys.hpp"
 
-#include <string_view>
+#include <SDL.h>
 
 #include "core/utf8.hpp"
 
@@ -63,9 +63,9 @@ unsigned char extended_code(SDL_Keycode sym) {
     }
 }
 
-void on_key_down(const SDL_KeyboardEvent& key, KeyQueue& keys, bool& skip_next_text) {
-    const SDL_Keycode sym = key.keysym.sym;
-    const Uint16 mod = key.keysym.mod;
+void on_key_down(const KeyDown& key, KeyQueue& keys, bool& skip_next_text) {
+    const SDL_Keycode sym = key.keycode;
+    const std::uint16_t mod = key.modifiers;
     const Press press = key.repeat ? Press::repeat : Press::first;
     const auto push = [&](std::string k) { keys.push(std::move(k), press); };
     skip_next_text = false;
@@ -95,7 +95,7 @@ void on_key_down(const SDL_KeyboardEvent& key, KeyQueue& keys, bool& skip_next_t
         } else if (mod & KMOD_LALT) {
             // Right Alt is left alone: on many layouts it is AltGr, whose
             // characters come as text.
-            push(extended_key(alt_code(key.keysym.scancode)));
+            push(extended_key(alt_code(static_cast<SDL_Scancode>(key.scancode))));
             skip_next_text = true;
         }
         return;
@@ -105,24 +105,23 @@ void on_key_down(const SDL_KeyboardEvent& key, KeyQueue& keys, bool& skip_next_t
 
 } // namespace
 
-void KeyTranslator::translate(const SDL_Event& event, KeyQueue& keys) {
-    if (event.type == SDL_KEYDOWN) {
-        on_key_down(event.key, keys, skip_next_text_);
-        next_text_press_ = event.key.repeat ? Press::repeat : Press::first;
-    } else if (event.type == SDL_TEXTINPUT) {
-        const Press press = next_text_press_;
-        next_text_press_ = Press::first;
-        if (skip_next_text_) {
-            skip_next_text_ = false;
-            return;
-        }
-        const std::string_view text(event.text.text);
-        std::size_t pos = 0;
-        while (pos < text.size()) {
-            const std::size_t start = pos;
-            next_code_point(text, pos);
-            keys.push(std::string(text.substr(start, pos - start)), press);
-        }
+void KeyTranslator::key_down(const KeyDown& key, KeyQueue& keys) {
+    on_key_down(key, keys, skip_next_text_);
+    next_text_press_ = key.repeat ? Press::repeat : Press::first;
+}
+
+void KeyTranslator::text_input(std::string_view text, KeyQueue& keys) {
+    const Press press = next_text_press_;
+    next_text_press_ = Press::first;
+    if (skip_next_text_) {
+        skip_next_text_ = false;
+        return;
+    }
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t start = pos;
+        next_code_point(text, pos);
+        keys.push(std::string(text.substr(start, pos - start)), press);
     }
 }
 

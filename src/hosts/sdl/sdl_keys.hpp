@@ -9,15 +9,27 @@
 // that follows a key-down already counted is skipped. A text event is a
 // repeat when the key-down before it was.
 
-#include <SDL.h>
+#include <cstdint>
+#include <string_view>
 
 #include "core/keys.hpp"
 
 namespace slingshot {
 
+// A key-down event's fields, in SDL's own codes: SDL_Keycode, SDL_Scancode
+// and SDL_Keymod.
+struct KeyDown {
+    std::int32_t keycode;
+    int scancode;
+    std::uint16_t modifiers = 0;
+    bool repeat = false;
+};
+
 class KeyTranslator {
 public:
-    void translate(const SDL_Event& event, KeyQueue& keys);
+    void key_down(const KeyDown& key, KeyQueue& keys);
+    // A text event's UTF-8 text.
+    void text_input(std::string_view text, KeyQueue& keys);
 
 private:
     bool skip_next_text_ = false;
