@@ -122,7 +122,7 @@ std::string write_got(const Screen& got, const std::string& name) {
     std::filesystem::create_directories(dir, ec);
     const std::string path = (dir / (name + "-got.png")).string();
     std::string error;
-    return write_png(got, path, false, &error) ? "the program's screen is in " + path : error;
+    return testing::write_png(got, path, &error) ? "the program's screen is in " + path : error;
 }
 
 TEST(GoldenScreens, FinalScreenOfEachScenarioIsTheCheckedInPicture) {
@@ -136,7 +136,7 @@ TEST(GoldenScreens, FinalScreenOfEachScenarioIsTheCheckedInPicture) {
             ASSERT_TRUE(screen.has_value()) << "the run did not reach its end wait";
             if (update && !slow) {
                 std::string error;
-                ASSERT_TRUE(write_png(*screen, golden_path(s).string(), false, &error)) << error;
+                ASSERT_TRUE(testing::write_png(*screen, golden_path(s).string(), &error)) << error;
                 continue;
             }
             std::string error;

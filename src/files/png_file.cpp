@@ -2,22 +2,26 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
-#include <vector>
-
-#include "files/output_file.hpp"
 
 namespace slingshot {
 
 std::vector<unsigned char> screen_rgb(const Screen& screen, bool show_cursor) {
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(screen_width) * screen_height * 3);
+    std::vector<unsigned char> rgb;
+    rgb.reserve(static_cast<std::size_t>(screen_width) * screen_height * 3);
+    std::array<std::uint8_t, screen_width> row;
     for (int y = 0; y < screen_height; ++y) {
-        for (int x = 0; x < screen_width; ++x) {
-            const int c = show_cursor ? screen.shown_pixel(x, y) : screen.pixel(x, y);
-            unsigned char* p = &rgb[static_cast<std::size_t>((y * screen_width + x) * 3)];
-            p[0] = palette[static_cast<std::size_t>(c)].r;
-            p[1] = palette[static_cast<std::size_t>(c)].g;
-            p[2] = palette[static_cast<std::size_t>(c)].b;
+        if (show_cursor) {
+            screen.shown_row(y, 0, screen_width, row.data());
+        } else {
+            std::copy_n(screen.pixels().begin() + static_cast<std::ptrdiff_t>(y) * screen_width, screen_width,
+                        row.begin());
+        }
+        for (const std::uint8_t c : row) {
+            const Rgb& colour = palette[c];
+            rgb.insert(rgb.end(), {colour.r, colour.g, colour.b});
         }
     }
     return rgb;
@@ -43,19 +47,6 @@ bool encode_png(const Screen& screen, bool show_cursor, std::vector<unsigned cha
     png_image_free(&image);
     return ok;
 }
-
-bool write_png(const Screen& screen, const std::string& path, bool show_cursor, std::string* error) {
-    std::vector<unsigned char> bytes;
-    if (!encode_png(screen, show_cursor, bytes, error)) {
-        if (error) *error = path + ": " + *error;
-        return false;
-    }
-    return replace_file(path, bytes, error);
-}
-
-} // namespace slingshot
-
-namespace slingshot {
 
 bool read_png_rgb(const std::string& path, std::vector<unsigned char>& rgb, std::string* error) {
     png_image image;

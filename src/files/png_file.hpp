@@ -1,4 +1,5 @@
 #pragma once
+// The screen as a PNG in the standard palette, and a PNG read back.
 
 #include <string>
 #include <vector>
@@ -7,24 +8,17 @@
 
 namespace slingshot {
 
-// The screen as the bytes of an RGB PNG in the standard palette. With
-// show_cursor, the text cursor is drawn as the window draws it.
+// The screen as RGB bytes: with show_cursor as a window shows it, the text
+// cursor drawn in; without, its pixels alone.
+std::vector<unsigned char> screen_rgb(const Screen& screen, bool show_cursor);
+
+// The screen_rgb picture as the bytes of an RGB PNG. Returns false, with the
+// reason in *error, when it cannot be encoded.
 bool encode_png(const Screen& screen, bool show_cursor, std::vector<unsigned char>& bytes,
                 std::string* error = nullptr);
-
-// Writes that PNG as the file at path, whole or not at all. Returns false,
-// with the reason in *error, when the file cannot be written.
-bool write_png(const Screen& screen, const std::string& path, bool show_cursor, std::string* error = nullptr);
-
-} // namespace slingshot
-
-namespace slingshot {
 
 // Reads a PNG of exactly 640 x 480 pixels as RGB. Returns false, with the
 // reason in *error, when it cannot.
 bool read_png_rgb(const std::string& path, std::vector<unsigned char>& rgb, std::string* error = nullptr);
-
-// The screen as RGB bytes, the cursor drawn as the window draws it.
-std::vector<unsigned char> screen_rgb(const Screen& screen, bool show_cursor);
 
 } // namespace slingshot

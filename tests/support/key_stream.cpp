@@ -63,20 +63,15 @@ std::vector<Event> decode(const std::uint8_t* data, std::size_t size) {
 }
 
 // True when picture is the screen as a window shows it, the cursor drawn in:
-// what picture == screen.shown_pixels() says, without a copy of the screen
-// at every check (the seeded streams make hundreds of thousands of them).
+// what picture == screen.shown_pixels() says, a row at a time rather than
+// with a copy of the screen at every check (the seeded streams make hundreds
+// of thousands of them).
 bool shows_screen(const Pixels& picture, const Screen& screen) {
-    if (!screen.cursor_visible()) return picture == screen.pixels();
-    const Screen::CursorBar bar = screen.cursor_bar();
-    const auto row = [](int y) { return static_cast<std::ptrdiff_t>(y) * screen_width; };
-    if (!std::equal(picture.begin(), picture.begin() + row(bar.y), screen.pixels().begin())) return false;
-    if (!std::equal(picture.begin() + row(bar.y + bar.height), picture.end(),
-                    screen.pixels().begin() + row(bar.y + bar.height))) {
-        return false;
-    }
-    for (int y = bar.y; y < bar.y + bar.height; ++y) {
-        for (int x = 0; x < screen_width; ++x) {
-            if (picture[static_cast<std::size_t>(row(y) + x)] != screen.shown_pixel(x, y)) return false;
+    std::array<std::uint8_t, screen_width> shown;
+    for (int y = 0; y < screen_height; ++y) {
+        screen.shown_row(y, 0, screen_width, shown.data());
+        if (!std::equal(shown.begin(), shown.end(), picture.begin() + static_cast<std::ptrdiff_t>(y) * screen_width)) {
+            return false;
         }
     }
     return true;

@@ -1,8 +1,12 @@
 #include "support/screen_text.hpp"
 
 #include <cctype>
+#include <filesystem>
+#include <vector>
 
 #include "core/font.hpp"
+#include "files/output_file.hpp"
+#include "files/png_file.hpp"
 
 namespace slingshot::testing {
 namespace {
@@ -61,13 +65,14 @@ std::string row_trimmed(const Screen& s, int row) {
 }
 
 
-} // namespace slingshot::testing
-
-#include <filesystem>
-
-#include "files/png_file.hpp"
-
-namespace slingshot::testing {
+bool write_png(const Screen& screen, const std::string& path, std::string* error) {
+    std::vector<unsigned char> bytes;
+    if (!encode_png(screen, false, bytes, error)) {
+        if (error) *error = path + ": " + *error;
+        return false;
+    }
+    return replace_file(path, bytes, error);
+}
 
 bool same_screen(const Screen& got, const Screen& want, const std::string& name, std::string* where) {
     if (got.pixels() == want.pixels()) return true;
@@ -80,7 +85,7 @@ bool same_screen(const Screen& got, const Screen& want, const std::string& name,
     const std::string got_path = (dir / (safe + "-got.png")).string();
     const std::string want_path = (dir / (safe + "-want.png")).string();
     std::string error;
-    if (!write_png(got, got_path, false, &error) || !write_png(want, want_path, false, &error)) {
+    if (!write_png(got, got_path, &error) || !write_png(want, want_path, &error)) {
         *where = "could not write the screens: " + error;
     } else {
         *where = "screens written to " + got_path + " and " + want_path;

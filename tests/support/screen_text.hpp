@@ -23,9 +23,9 @@ std::string row_text(const Screen& screen, int row, int first = 1, int last = te
 // A row's text with trailing blanks removed.
 std::string row_trimmed(const Screen& screen, int row);
 
-} // namespace slingshot::testing
-
-namespace slingshot::testing {
+// Writes the screen's pixels, without the cursor, as a PNG file; returns
+// false with the reason in *error when it cannot.
+bool write_png(const Screen& screen, const std::string& path, std::string* error);
 
 // True when the two screens are the same pixel for pixel. Otherwise both
 // are written as PNG files under the build's test-screens folder, named

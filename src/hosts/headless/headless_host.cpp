@@ -1,6 +1,6 @@
 #include "hosts/headless/headless_host.hpp"
 
-#include <algorithm>
+#include <string>
 
 namespace slingshot {
 
@@ -19,21 +19,10 @@ void HeadlessHost::take_input(KeyQueue& keys) {
 }
 
 void HeadlessHost::show(Screen& screen) {
-    const ChangedArea changed = screen.take_changes();
-    const Pixels& pixels = screen.pixels();
-    for (const PixelRect& r : changed.rects()) {
-        for (int y = r.y; y < r.bottom(); ++y) {
-            const auto at = static_cast<std::ptrdiff_t>(y * screen_width + r.x);
-            std::copy_n(pixels.begin() + at, r.width, shown_.begin() + at);
-        }
-    }
-    if (screen.cursor_visible()) {
-        const Screen::CursorBar b = screen.cursor_bar();
-        for (int y = b.y; y < b.y + b.height; ++y) {
-            for (int x = b.x; x < b.x + b.width; ++x) {
-                shown_[static_cast<std::size_t>(y * screen_width + x)] = screen.shown_pixel(x, y);
-            }
-        }
+    // Only what changed is drawn again, as a window does: a change the
+    // screen does not report stays unseen here too.
+    for (const PixelRect& r : screen.take_changes().rects()) {
+        for (int y = r.y; y < r.bottom(); ++y) screen.shown_row(y, r.x, r.width, shown_.data() + y * screen_width + r.x);
     }
 }
 
