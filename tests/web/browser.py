@@ -107,7 +107,7 @@ def differing_pixels(a, b):
 class Page:
     """One headless Chromium with the page open."""
 
-    def __init__(self, url, window=(1280, 1024)):
+    def __init__(self, url, window=(1280, 1024), device=None):
         self.profile = tempfile.mkdtemp(prefix="slingshot-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = chromium_path()
@@ -121,6 +121,14 @@ class Page:
             options.add_argument("--no-sandbox")
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         self.driver = webdriver.Chrome(service=Service(chromedriver_path()), options=options)
+        if device:
+            # A touch screen of (width, height, device pixel ratio), with no
+            # mouse; the page is opened from a blank page, as from a link.
+            width, height, ratio = device
+            self.driver.get("about:blank")
+            self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": True})
+            self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         self.opened_at = time.monotonic()
         self.driver.get(url)
 
@@ -156,10 +164,30 @@ class Page:
     def click(self):
         ActionChains(self.driver).move_to_element(self.driver.find_element("id", "screen")).click().perform()
 
+    def touch(self, *points):
+        """One finger down at the first point, moved through the others and
+        lifted at the last: a tap, or with more points a swipe."""
+        send = lambda kind, at: self.driver.execute_cdp_cmd(  # noqa: E731
+            "Input.dispatchTouchEvent",
+            {"type": kind, "touchPoints": [] if kind == "touchEnd" else [{"x": at[0], "y": at[1]}]})
+        send("touchStart", points[0])
+        for at in points[1:]:
+            time.sleep(0.02)
+            send("touchMove", at)
+        send("touchEnd", points[-1])
+
+    def centre_of(self, selector):
+        return self.js("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                       "return [r.left + r.width / 2, r.top + r.height / 2]", selector)
+
+    def tap(self, selector):
+        self.touch(self.centre_of(selector))
+
     def ended_line(self):
         """The ended line's text while it shows, else None."""
         return self.js("const e = document.getElementById('ended');"
-                       "return e.hidden || getComputedStyle(e).display === 'none' ? null : e.textContent;")
+                       "return e.hidden || getComputedStyle(e).display === 'none' ? null :"
+                       " document.getElementById('ended-text').textContent;")
 
     def stats(self):
         return self.js("return Object.assign({}, slingshotPage.stats)")

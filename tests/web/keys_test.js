@@ -1,4 +1,4 @@
-// The page's keyboard translation (web/page.js), run by node: each key-down
+// The page's keyboard translation (src/hosts/web/page.js), run by node: each key-down
 // the browser reports and the key the program gets, if any.
 //   node tests/web/keys_test.js
 
@@ -7,7 +7,7 @@ const fs = require('fs');
 const path = require('path');
 const vm = require('vm');
 
-const source = fs.readFileSync(path.join(__dirname, '..', '..', 'web', 'page.js'), 'utf8');
+const source = fs.readFileSync(path.join(__dirname, '..', '..', 'src', 'hosts', 'web', 'page.js'), 'utf8');
 const sandbox = {};
 vm.runInNewContext(source, sandbox);
 const translate = sandbox.slingshotPage.translateKey;

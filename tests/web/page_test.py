@@ -85,6 +85,13 @@ def the_page(t):
                  "return [s.imageRendering, getComputedStyle(document.body).backgroundColor]")
     expect(style == ["pixelated", "rgb(0, 0, 0)"], "the canvas's rendering and the page's colour: %r" % (style,))
     t.not_ended()
+    keys = p.js("return getComputedStyle(document.getElementById('keys')).display")
+    expect(keys == "none", "with a mouse and no touch the touch keys show (%s)" % keys)
+    help_line = p.js("return document.getElementById('help').innerText")
+    expect(all(k in help_line for k in ("Y or N", "Enter", "S ", "Esc", "Alt+Enter")), "the help line: " + help_line)
+    p.driver.find_element("id", "hide-help").click()
+    shown = p.js("return [document.getElementById('help').offsetHeight, document.activeElement.id]")
+    expect(shown == [0, "screen"], "after Hide the help line's height and the focus: %r" % shown)
 
 
 def finished_default_run(t):
@@ -248,6 +255,126 @@ def page_keys_never_reach_the_program(t):
     t.screen(["y"], what="the answer holds y and nothing else")
 
 
+# Key-downs as the browser reports them: name, key, code, modifiers.
+BROWSERS_KEYS = [
+    ("F5", "F5", "F5", {}), ("F11", "F11", "F11", {}), ("F12", "F12", "F12", {}),
+    ("Ctrl+R", "r", "KeyR", {"ctrlKey": True}), ("Ctrl+L", "l", "KeyL", {"ctrlKey": True}),
+    ("Ctrl+W", "w", "KeyW", {"ctrlKey": True}), ("Ctrl+Shift+I", "I", "KeyI", {"ctrlKey": True, "shiftKey": True}),
+    ("Meta+R", "r", "KeyR", {"metaKey": True}), ("Meta+Q", "q", "KeyQ", {"metaKey": True}),
+    ("Meta+Enter", "Enter", "Enter", {"metaKey": True}), ("Alt+arrow left", "ArrowLeft", "ArrowLeft", {"altKey": True}),
+]
+PROGRAMS_KEYS = [
+    ("y", "y", "KeyY", {}), ("Backspace", "Backspace", "Backspace", {}), ("Tab", "Tab", "Tab", {}),
+    ("F1", "F1", "F1", {}), ("arrow up", "ArrowUp", "ArrowUp", {}), ("Alt+Q", "q", "KeyQ", {"altKey": True}),
+]
+PREVENTED = """
+    const out = {};
+    for (const [name, key, code, mods] of arguments[0]) {
+      const e = new KeyboardEvent('keydown', Object.assign({key, code, bubbles: true, cancelable: true}, mods));
+      document.getElementById('screen').dispatchEvent(e);
+      out[name] = e.defaultPrevented;
+    }
+    return out;"""
+
+
+def keys_the_browser_keeps(t):
+    p = t.page
+    t.screen([], what="the first question")
+
+    def check(keys, want, when):
+        got = p.js(PREVENTED, [list(k) for k in keys])
+        wrong = sorted(name for name, prevented in got.items() if prevented != want)
+        expect(not wrong, "%s: %s %s" % (when, ", ".join(wrong), "reached the browser" if want else
+                                         "were taken from the browser"))
+
+    check(BROWSERS_KEYS, False, "at a question")
+    check(PROGRAMS_KEYS, True, "at a question")
+    check([("Escape", "Escape", "Escape", {})], True, "at a question")
+    t.ended()
+    # Once the program has ended only Enter is the page's.
+    check(BROWSERS_KEYS + [k for k in PROGRAMS_KEYS if k[0] != "Alt+Q"], False, "after the end")
+    check([("Enter", "Enter", "Enter", {})], True, "after the end")
+    t.screen([], what="Enter starts the program again")
+
+
+PHONE = (390, 844, 3)
+TABLET = (1024, 768, 2)
+
+
+def touch_keys_beside_the_picture(t):
+    p = t.page
+    t.screen([], what="the first question")
+    layout = p.js("""
+        const box = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+        return {picture: box(document.getElementById('screen')), view: [innerWidth, innerHeight],
+                keys: [...document.querySelectorAll('#keys button')].map(b => [b.textContent, b.getAttribute('aria-label') || b.textContent, box(b)])}""")
+    left, top, right, bottom = layout["picture"]
+    w, h = layout["view"]
+    expect(left >= 0 and top >= 0 and right <= w and bottom <= h, "the picture %r is not all in the view %r"
+           % (layout["picture"], layout["view"]))
+    names = [k[0] for k in layout["keys"]]
+    expect(names == ["Y", "N", "Enter", "S", "Esc", "Go"], "the touch keys are %r" % names)
+    for name, label, (kl, kt, kr, kb) in layout["keys"]:
+        expect(kr - kl >= 44 and kb - kt >= 44, "the key %s is %.0f x %.0f" % (name, kr - kl, kb - kt))
+        expect(kl >= 0 and kt >= 0 and kr <= w and kb <= h, "the key %s is not all in the view" % name)
+        expect(kr <= left or kl >= right or kb <= top or kt >= bottom, "the key %s is over the picture" % name)
+        expect(label, "the key %s has no name" % name)
+    portrait = h > w
+    placed = all((kt >= bottom) if portrait else (kl >= right) for _, _, (kl, kt, kr, kb) in layout["keys"])
+    expect(placed, "the keys are not %s the picture" % ("below" if portrait else "beside"))
+
+
+def a_cycle_by_touch_alone(t):
+    p = t.page
+    t.screen([], what="the first question")
+    key = lambda k: p.tap('#keys button[data-key="%s"]' % k)  # noqa: E731
+    for k in ("Enter", "Enter", "n", "Enter", "Enter"):
+        key(k)
+    t.screen(FAST_DEFAULT, what="four answers tapped: the start wait")
+    p.tap("#screen")
+    time.sleep(1.5)
+    key("s")
+    time.sleep(0.5)
+    start = FAST_DEFAULT + ["space"]
+    n = t.frame_of(start + ["@?:S"], "the S key pauses a fast run at some frame")
+    paused = start + ["@%d:S" % n]
+    key("s")
+    t.screen(paused + ["S"], what="S again steps one frame, to %d" % (n + 1))
+    key("go")
+    t.screen(paused + ["S", "x"], timeout=60, what="Go resumes; the run finishes with its report")
+    p.tap("#screen")
+    t.screen(paused + ["S", "x", "q"], what="a tap on the picture at the report: the questions again")
+    key("y")
+    key("Escape")
+    t.ended()
+    p.tap("#again")
+    t.screen([], what="Start again: the first question")
+    t.not_ended()
+
+
+def no_gesture_loses_the_page(t):
+    p = t.page
+    t.screen([], what="the first question")
+    url = p.driver.current_url
+    left, top, right, bottom = p.js("const r = document.getElementById('screen').getBoundingClientRect();"
+                                    "return [r.left, r.top, r.right, r.bottom]")
+    y = (top + bottom) / 2
+    for points in ([(left + 5 + i * (right - left - 10) / 10, y) for i in range(11)],
+                   [(right - 5 - i * (right - left - 10) / 10, y) for i in range(11)],
+                   [((left + right) / 2, top + 5 + i * 20) for i in range(10)]):
+        p.touch(*points)
+    time.sleep(0.5)
+    expect(p.driver.current_url == url, "the swipes took the tab to " + p.driver.current_url)
+    p.tap("#screen")
+    p.tap("#screen")
+    time.sleep(1.0)
+    state = p.js("return [location.href, visualViewport.scale, scrollX, scrollY,"
+                 " document.getElementById('picture').scrollLeft, document.getElementById('picture').scrollTop]")
+    expect(state[0] == url, "the swipes took the tab to " + state[0])
+    expect(state[1:] == [1, 0, 0, 0, 0], "the page was zoomed or scrolled: %r" % state[1:])
+    t.screen([], timeout=0, what="the taps (the Go key) typed nothing into the answer")
+
+
 def page_scales_by_whole_numbers(t):
     p = t.page
     t.screen([], what="the first question")
@@ -258,7 +385,7 @@ def page_scales_by_whole_numbers(t):
 
         def fitted():
             stage, css, ratio, place = p.js(
-                "const s = document.getElementById('stage'), c = document.getElementById('screen');"
+                "const s = document.getElementById('picture'), c = document.getElementById('screen');"
                 "const r = c.getBoundingClientRect();"
                 "return [[s.clientWidth, s.clientHeight], [c.clientWidth, c.clientHeight], devicePixelRatio,"
                 " [r.left + s.scrollLeft, r.top + s.scrollTop]]")
@@ -331,14 +458,21 @@ CASES = [
     ("the canvas is scaled by whole numbers and re-fitted on resize", page_scales_by_whole_numbers),
     ("served over HTTP: the same page", from_a_web_server, "http"),
     ("an internal fault shows a line instead of a page that takes no keys", internal_fault_says_so, "file", True),
+    ("F5, F12, Ctrl+L and the like stay the browser's; the program's keys do not", keys_the_browser_keeps),
+    ("a phone in portrait: the touch keys below the picture", touch_keys_beside_the_picture, "file", False, PHONE),
+    ("a tablet in landscape: the touch keys beside the picture", touch_keys_beside_the_picture, "file", False,
+     TABLET),
+    ("by touch alone: answers, start, pause, step, resume, report, ESC, Start again", a_cycle_by_touch_alone,
+     "file", False, TABLET),
+    ("swipes and double taps neither navigate, zoom nor scroll", no_gesture_loses_the_page, "file", False, PHONE),
 ]
 
 
-def run_case(page_path, renders, server, failed_dir, name, body, how="file", faults_expected=False):
+def run_case(page_path, renders, server, failed_dir, name, body, how="file", faults_expected=False, device=None):
     page = None
     try:
         url = server.url(os.path.basename(page_path)) if how == "http" else "file://" + page_path
-        page = browser.Page(url)
+        page = browser.Page(url, device=device)
         body(Case(page, renders, failed_dir, name))
         errors = [m for m in page.browser_log() if "SEVERE" in m or "rror" in m]
         expect(faults_expected or not errors, "the page reported: " + "; ".join(errors))

@@ -1,6 +1,6 @@
 // The page's side of the browser host (src/hosts/web/browser_host.cpp): the
-// canvas, the keyboard, the waits, full screen and the line shown once the
-// program has ended. Emscripten puts this file into the page before the
+// canvas, the keyboard and the touch keys, the waits, full screen, the line
+// shown once the program has ended, and the text for screen readers. Emscripten puts this file into the page before the
 // program; nothing here runs until the page has loaded.
 
 var slingshotPage = (function () {
@@ -75,7 +75,7 @@ var slingshotPage = (function () {
     return null;
   }
 
-  var canvas = null, stage = null, endedLine = null, context = null;
+  var canvas = null, stage = null, picture = null, endedLine = null, spoken = null, context = null;
   var image = null, imageAt = -1;
   var keys = [];            // { bytes, repeat }, oldest first
   var keyWaiter = null;     // resumes the program once a key comes
@@ -103,7 +103,7 @@ var slingshotPage = (function () {
 
   function fit() {
     var ratio = window.devicePixelRatio || 1;
-    var scale = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / width, stage.clientHeight * ratio / height)));
+    var scale = Math.max(1, Math.floor(Math.min(picture.clientWidth * ratio / width, picture.clientHeight * ratio / height)));
     canvas.style.width = (width * scale / ratio) + 'px';
     canvas.style.height = (height * scale / ratio) + 'px';
   }
@@ -126,24 +126,16 @@ var slingshotPage = (function () {
     resume(wake);
   }
 
-  function onKeyDown(e) {
-    var bytes = translateKey(e);
-    if (bytes === 'fullscreen') {
-      e.preventDefault();
-      if (!e.repeat) toggleFullscreen();
-      return;
-    }
+  function isEnter(bytes) { return bytes.length === 1 && bytes[0] === 13; }
+
+  // Every key the program gets comes this way, typed or tapped.
+  function press(bytes, repeat) {
     if (restartWaiter) {
-      if (bytes && bytes.length === 1 && bytes[0] === 13) {
-        e.preventDefault();
-        if (!e.repeat) restart();
-      }
+      if (isEnter(bytes) && !repeat) restart();
       return;
     }
-    if (!bytes) return;
-    e.preventDefault();
     var escape = bytes.length === 1 && bytes[0] === 27;
-    if (keys.length < maxWaiting || escape) keys.push({ bytes: bytes, repeat: !!e.repeat });
+    if (keys.length < maxWaiting || escape) keys.push({ bytes: bytes, repeat: repeat });
     if (keyWaiter) {
       var wake = keyWaiter;
       keyWaiter = null;
@@ -151,18 +143,77 @@ var slingshotPage = (function () {
     }
   }
 
+  // Only keys that are the program's are taken from the browser; the rest
+  // (reload, the developer tools, closing the tab...) keep their meaning.
+  function onKeyDown(e) {
+    var bytes = translateKey(e);
+    if (bytes === 'fullscreen') {
+      e.preventDefault();
+      if (!e.repeat) toggleFullscreen();
+      return;
+    }
+    if (!bytes || (restartWaiter && !isEnter(bytes))) return;
+    e.preventDefault();
+    press(bytes, !!e.repeat);
+  }
+
+  // What a touch key sends. Go is a key without a character: it starts,
+  // resumes and continues as any key does, and types nothing into an answer.
+  var touchKeys = { y: utf8('y'), n: utf8('n'), s: utf8('s'), Enter: [13], Escape: [27], go: otherKey };
+
+  // Touch keys show where touch is the main way in, or once a finger is used.
+  function useTouch() {
+    if (document.documentElement.classList.contains('touch')) return;
+    document.documentElement.classList.add('touch');
+    fit();
+  }
+
+  function setUpTouch() {
+    if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) useTouch();
+    document.addEventListener('touchstart', useTouch, { passive: true });
+    var buttons = document.querySelectorAll('#keys button');
+    for (var i = 0; i < buttons.length; ++i) {
+      var button = buttons[i];
+      // The keyboard's focus stays on the canvas.
+      button.addEventListener('pointerdown', function (e) { e.preventDefault(); });
+      button.addEventListener('click', (function (bytes) {
+        return function (e) {
+          e.stopPropagation();
+          press(bytes, false);
+        };
+      })(touchKeys[button.getAttribute('data-key')]));
+    }
+    document.getElementById('again').addEventListener('click', function (e) {
+      e.stopPropagation();
+      restart();
+    });
+    document.getElementById('hide-help').addEventListener('click', function (e) {
+      e.stopPropagation();
+      document.getElementById('help').hidden = true;
+      fit();
+      canvas.focus();
+    });
+  }
+
   function setUp() {
     if (canvas) return;
     canvas = document.getElementById('screen');
     stage = document.getElementById('stage');
+    picture = document.getElementById('picture');
     endedLine = document.getElementById('ended');
+    spoken = document.getElementById('spoken');
     context = canvas.getContext('2d', { alpha: false });
     context.imageSmoothingEnabled = false;
     document.addEventListener('keydown', onKeyDown);
-    document.addEventListener('click', function () {
+    document.addEventListener('click', function (e) {
       canvas.focus();
+      // A tap on the picture is the Go key.
+      if (!restartWaiter && e.target === canvas && document.documentElement.classList.contains('touch')) {
+        press(touchKeys.go, false);
+      }
       restart();
     });
+    setUpTouch();
     window.addEventListener('resize', fit);
     document.addEventListener('fullscreenchange', fit);
     watchPixelRatio();
@@ -235,7 +286,9 @@ var slingshotPage = (function () {
     failed: function () {
       setUp();
       restartWaiter = null;
-      endedLine.textContent = 'The program has stopped after an internal error. Reload the page to start it again.';
+      document.getElementById('ended-text').textContent =
+        'The program has stopped after an internal error. Reload the page to start it again.';
+      document.getElementById('again').hidden = true;
       endedLine.hidden = false;
     },
     waitForRestart: function (wake) {
