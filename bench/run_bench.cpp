@@ -1,5 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include "app/frame_control.hpp"
+#include "app/main_cycle.hpp"
+#include "core/console.hpp"
+#include "hosts/headless/headless_host.hpp"
 #include "physics/model.hpp"
 
 namespace {
@@ -9,23 +13,15 @@ using namespace slingshot;
 // One whole run of the model: 625 frames of 20 substeps.
 void BM_ModelRun(benchmark::State& st) {
     for (auto _ : st) {
-        auto [scenario, state] = make_scenario(ScenarioChoice{});
+        ModelRun model(ScenarioChoice{});
         FrameObservables last{};
-        for (int f = 1; f <= frames_per_run; ++f) last = advance_frame(scenario, state, f);
+        while (!model.over()) last = model.advance();
+        BodyState state = model.state();
         benchmark::DoNotOptimize(last);
         benchmark::DoNotOptimize(state);
     }
 }
 BENCHMARK(BM_ModelRun)->Unit(benchmark::kMillisecond);
-
-} // namespace
-
-#include "app/frame_control.hpp"
-#include "app/main_cycle.hpp"
-#include "core/console.hpp"
-#include "hosts/headless/headless_host.hpp"
-
-namespace {
 
 // One whole run as the program does it with fast update: the model, the
 // drawing of every frame into the screen buffer, and frame control.

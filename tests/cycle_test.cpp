@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/known_figures.hpp"
 #include "support/program.hpp"
 #include "support/screen_text.hpp"
 
@@ -10,6 +11,7 @@ namespace slingshot {
 namespace {
 
 using testing::HeadlessProgram;
+using testing::known_run;
 using testing::row_trimmed;
 
 // The four report lines; the graphs run through the rows beside them.
@@ -37,8 +39,7 @@ TEST(MainCycle, DefaultAnswersRunAndReportThenAskAgain) {
     p.host.type("q"); // at the end wait: the next cycle
     EXPECT_EQ(p.run(), EndReason::script_ended);
 
-    EXPECT_EQ(report, (std::vector<std::string>{"v3 str      51.64", "v3 end      44.90", "v3 escape   38.59",
-                                                "start angle m2   99.20"}));
+    EXPECT_EQ(report, testing::report_lines(known_run({false, false, false})));
     EXPECT_EQ(report_color, 7);
     // The second cycle asks the questions again on a cleared screen.
     EXPECT_EQ(p.progress.cycle, 2);
@@ -54,12 +55,9 @@ TEST(MainCycle, ReportOfEachScenarioAsAnsweredInTheDialog) {
         std::vector<std::string> report;
     };
     const Case cases[] = {
-        {{"n", "\r", "n", "\r", "n", "\r", "n", "\r"},
-         {"v3 str      51.64", "v3 end      27.92", "v3 escape   40.69", "start angle m2   99.60"}},
-        {{"n", "o", "\r", "N", "\r", "\r", "\r"},
-         {"v3 str      51.64", "v3 end      60.41", "v3 escape   37.75", "start angle m2   99.40"}},
-        {{"N", "\r", "\r", "n", "\r", "\r"},
-         {"v3 str      51.64", "v3 end      34.65", "v3 escape   39.68", "start angle m2   99.80"}},
+        {{"n", "\r", "n", "\r", "n", "\r", "n", "\r"}, testing::report_lines(known_run({true, true, true}))},
+        {{"n", "o", "\r", "N", "\r", "\r", "\r"}, testing::report_lines(known_run({false, true, false}))},
+        {{"N", "\r", "\r", "n", "\r", "\r"}, testing::report_lines(known_run({true, false, false}))},
     };
     for (const Case& c : cases) {
         HeadlessProgram p;

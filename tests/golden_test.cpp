@@ -27,40 +27,23 @@
 #include "physics/model.hpp"
 #include "core/font.hpp"
 #include "files/png_file.hpp"
+#include "support/known_figures.hpp"
 #include "support/program.hpp"
 #include "support/screen_text.hpp"
 
 namespace slingshot {
 namespace {
 
-struct Scenario8 {
-    bool speed_down, large_scale, heavy_m3;
-    const char* report[4];
-};
+using testing::known_runs;
+using testing::KnownRun;
+using testing::scenario_name;
 
-// The report's lines for the eight scenarios.
-const Scenario8 scenarios[] = {
-    {false, false, false, {"v3 str      51.64", "v3 end      44.90", "v3 escape   38.59", "start angle m2   99.20"}},
-    {false, false, true, {"v3 str      51.64", "v3 end      44.76", "v3 escape   38.61", "start angle m2   99.20"}},
-    {false, true, false, {"v3 str      51.64", "v3 end      60.41", "v3 escape   37.75", "start angle m2   99.40"}},
-    {false, true, true, {"v3 str      51.64", "v3 end      58.28", "v3 escape   37.98", "start angle m2   99.40"}},
-    {true, false, false, {"v3 str      51.64", "v3 end      34.65", "v3 escape   39.68", "start angle m2   99.80"}},
-    {true, false, true, {"v3 str      51.64", "v3 end      34.55", "v3 escape   39.69", "start angle m2   99.80"}},
-    {true, true, false, {"v3 str      51.64", "v3 end      28.49", "v3 escape   40.64", "start angle m2   99.60"}},
-    {true, true, true, {"v3 str      51.64", "v3 end      27.92", "v3 escape   40.69", "start angle m2   99.60"}},
-};
-
-std::string golden_name(const Scenario8& s) {
-    return std::string(s.speed_down ? "speed-down" : "speed-up") + (s.large_scale ? "-large-scale" : "-small-scale") +
-           (s.heavy_m3 ? "-m3-20" : "-m3-0");
+std::filesystem::path golden_path(const KnownRun& s) {
+    return std::filesystem::path(SLINGSHOT_GOLDEN_DIR) / (scenario_name(s.choice) + ".png");
 }
 
-std::filesystem::path golden_path(const Scenario8& s) {
-    return std::filesystem::path(SLINGSHOT_GOLDEN_DIR) / (golden_name(s) + ".png");
-}
-
-RunOptions options_of(const Scenario8& s, bool slow) {
-    return testing::scenario_options(s.speed_down, s.large_scale, s.heavy_m3, slow);
+RunOptions options_of(const KnownRun& s, bool slow) {
+    return testing::scenario_options(s.choice.speed_down, s.choice.large_scale, s.choice.heavy_m3, slow);
 }
 
 // The screen once the report is printed and the program waits for a key.
@@ -127,10 +110,10 @@ std::string write_got(const Screen& got, const std::string& name) {
 
 TEST(GoldenScreens, FinalScreenOfEachScenarioIsTheCheckedInPicture) {
     const bool update = std::getenv("SLINGSHOT_UPDATE_GOLDEN") != nullptr;
-    for (const Scenario8& s : scenarios) {
+    for (const KnownRun& s : known_runs) {
         // The pacing answer changes when frames are drawn, not what.
         for (bool slow : {false, true}) {
-            const std::string name = golden_name(s) + (slow ? "-slow" : "");
+            const std::string name = scenario_name(s.choice) + (slow ? "-slow" : "");
             SCOPED_TRACE(name);
             const std::optional<Screen> screen = final_screen(options_of(s, slow));
             ASSERT_TRUE(screen.has_value()) << "the run did not reach its end wait";
@@ -194,12 +177,12 @@ struct Picture {
 };
 
 // What the screen must show once the report is printed.
-Pixels expected_final_screen(const Scenario8& s, const ModelTrace& t) {
+Pixels expected_final_screen(const KnownRun& s, const ModelTrace& t) {
     Picture pic;
     pic.text(1, 1,
-             std::string("Sling shot ") + (s.speed_down ? "Speed Down" : "Speed Up") + "   " +
-                 (s.large_scale ? "Large Scale" : "Small Scale ") + std::string(12, ' ') + "Mass m3 =" +
-                 (s.heavy_m3 ? " 20 " : " 0 "),
+             std::string("Sling shot ") + (s.choice.speed_down ? "Speed Down" : "Speed Up") + "   " +
+                 (s.choice.large_scale ? "Large Scale" : "Small Scale ") + std::string(12, ' ') + "Mass m3 =" +
+                 (s.choice.heavy_m3 ? " 20 " : " 0 "),
              15);
     pic.text(7, 1, "v3 as f of escape velocity", 12);
     pic.text(19, 1, "v2 of m2", 15);
@@ -226,7 +209,8 @@ Pixels expected_final_screen(const Scenario8& s, const ModelTrace& t) {
         pic.put(g.fraction, 12);
         pic.put(g.reference, 12);
     }
-    for (int line = 0; line < 4; ++line) pic.text(2 + line, 1, s.report[line], 7);
+    const std::vector<std::string> report = testing::report_lines(s);
+    for (int line = 0; line < 4; ++line) pic.text(2 + line, 1, report[static_cast<std::size_t>(line)], 7);
     return pic.p;
 }
 
@@ -237,21 +221,20 @@ std::set<int> frames_where(const std::function<bool(int)>& pred) {
     return frames;
 }
 
-std::set<int> range(int first, int last) {
-    return frames_where([=](int f) { return f >= first && f <= last; });
-}
+std::set<int> range(int first, int last) { return testing::frames_from(first, last); }
 
 TEST(GoldenScreens, PicturesShowWhatTheDrawingRulesAndTheFiguresSay) {
-    for (const Scenario8& s : scenarios) {
-        SCOPED_TRACE(golden_name(s));
+    for (const KnownRun& s : known_runs) {
+        SCOPED_TRACE(scenario_name(s.choice));
         std::string error;
         const std::optional<Pixels> golden = read_golden(golden_path(s), &error);
         ASSERT_TRUE(golden.has_value()) << error;
         const ModelTrace t = testing::model_trace(options_of(s, false));
 
+        const std::vector<std::string> report = testing::report_lines(s);
         for (int line = 0; line < 4; ++line) {
-            EXPECT_EQ(testing::row_text(*golden, 2 + line, 1, static_cast<int>(std::string(s.report[line]).size())),
-                      s.report[line]);
+            const std::string& want = report[static_cast<std::size_t>(line)];
+            EXPECT_EQ(testing::row_text(*golden, 2 + line, 1, static_cast<int>(want.size())), want);
             EXPECT_EQ(testing::cell_color(*golden, 2 + line, 1), 7);
         }
         // Column 79 may carry a graph point of frame 625, drawn after the counter.
@@ -263,7 +246,7 @@ TEST(GoldenScreens, PicturesShowWhatTheDrawingRulesAndTheFiguresSay) {
 // The figures the rules above must give: they tie the worked-out picture,
 // and so the golden pictures, to what a run is known to show.
 TEST(GoldenScreens, TheDrawingRulesGiveTheKnownFigures) {
-    const Scenario8& def = scenarios[0];
+    const KnownRun& def = known_runs[0];
     const ModelTrace t = testing::model_trace(options_of(def, false));
     const auto state = [&](int f) -> const BodyState& { return t.states[static_cast<std::size_t>(f)]; };
 
@@ -301,21 +284,11 @@ TEST(GoldenScreens, TheDrawingRulesGiveTheKnownFigures) {
     // Graph points off the screen, per scenario: the fraction graph above
     // the top edge, m3's speed graph below the bottom; every other graph
     // point of every scenario is on the screen.
-    struct Edges {
-        std::set<int> fraction_off, speed3_off;
-    };
-    std::set<int> up_large_light = range(619, 625);
-    up_large_light.insert({259, 260});
-    const Edges edges[] = {
-        {{}, {}}, {{}, {}}, {up_large_light, {}}, {{259}, {}}, {{}, {}}, {{}, {}}, {{}, range(525, 625)},
-        {{}, range(486, 625)},
-    };
-    for (std::size_t i = 0; i < std::size(scenarios); ++i) {
-        const Scenario8& s = scenarios[i];
-        SCOPED_TRACE(golden_name(s));
+    for (const KnownRun& s : known_runs) {
+        SCOPED_TRACE(scenario_name(s.choice));
         const ModelTrace st = testing::model_trace(options_of(s, false));
-        EXPECT_EQ(frames_where([&](int f) { return !graph_points(st, f).fraction.on_screen; }), edges[i].fraction_off);
-        EXPECT_EQ(frames_where([&](int f) { return !graph_points(st, f).speed3.on_screen; }), edges[i].speed3_off);
+        EXPECT_EQ(frames_where([&](int f) { return !graph_points(st, f).fraction.on_screen; }), s.fraction_off);
+        EXPECT_EQ(frames_where([&](int f) { return !graph_points(st, f).speed3.on_screen; }), s.speed3_off);
         EXPECT_EQ(frames_where([&](int f) {
                       const GraphPoints g = graph_points(st, f);
                       return !g.speed2.on_screen || !g.distance.on_screen || !g.reference.on_screen;
@@ -324,8 +297,8 @@ TEST(GoldenScreens, TheDrawingRulesGiveTheKnownFigures) {
         // Those frames leave nothing at the edge they crossed.
         const std::optional<Pixels> pic = read_golden(golden_path(s), &error);
         ASSERT_TRUE(pic.has_value()) << error;
-        for (int f : edges[i].fraction_off) EXPECT_NE((*pic)[static_cast<std::size_t>(f)], 12) << "frame " << f;
-        for (int f : edges[i].speed3_off)
+        for (int f : s.fraction_off) EXPECT_NE((*pic)[static_cast<std::size_t>(f)], 12) << "frame " << f;
+        for (int f : s.speed3_off)
             EXPECT_NE((*pic)[static_cast<std::size_t>((screen_height - 1) * screen_width + f)], 14) << "frame " << f;
     }
 }

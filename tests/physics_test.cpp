@@ -5,47 +5,31 @@
 #include <limits>
 
 #include "physics/model.hpp"
+#include "support/known_figures.hpp"
 #include "support/program.hpp"
 
 namespace slingshot {
 namespace {
 
+using testing::known_runs;
+using testing::KnownRun;
+using testing::scenario_name;
 using testing::scenario_options;
 
-struct Figures {
-    bool speed_down, large_scale, heavy_m3;
-    double v3_start, v3_end, v3_escape, start_angle;
-};
-
-// The report's four figures for every combination of the answers that
-// change the physics, to two decimals.
-constexpr Figures eight_scenarios[] = {
-    {false, false, false, 51.64, 44.90, 38.59, 99.20},
-    {false, false, true, 51.64, 44.76, 38.61, 99.20},
-    {false, true, false, 51.64, 60.41, 37.75, 99.40},
-    {false, true, true, 51.64, 58.28, 37.98, 99.40},
-    {true, false, false, 51.64, 34.65, 39.68, 99.80},
-    {true, false, true, 51.64, 34.55, 39.69, 99.80},
-    {true, true, false, 51.64, 28.49, 40.64, 99.60},
-    {true, true, true, 51.64, 27.92, 40.69, 99.60},
-};
-
-struct ModelRun {
-    Scenario scenario;
-    BodyState state;
-    FrameObservables last;
+// A whole run, and its closest approach of m2 and m3.
+struct Outcome {
+    ModelRun model;
     double closest = std::numeric_limits<double>::infinity();
     int closest_frame = 0;
 };
 
-ModelRun run(const RunOptions& options) {
-    auto [scenario, state] = make_scenario(options);
-    ModelRun r{scenario, state, {}};
-    for (int f = 1; f <= frames_per_run; ++f) {
-        r.last = advance_frame(r.scenario, r.state, f);
-        if (r.last.d23 < r.closest) {
-            r.closest = r.last.d23;
-            r.closest_frame = f;
+Outcome run(const RunOptions& options) {
+    Outcome r{ModelRun(options)};
+    while (!r.model.over()) {
+        const FrameObservables& f = r.model.advance();
+        if (f.d23 < r.closest) {
+            r.closest = f.d23;
+            r.closest_frame = f.frame;
         }
     }
     return r;
@@ -54,21 +38,23 @@ ModelRun run(const RunOptions& options) {
 double two_decimals(double v) { return std::round(v * 100.0) / 100.0; }
 
 TEST(ThreeBodyModel, EndOfRunFiguresOfAllEightScenarios) {
-    for (const Figures& want : eight_scenarios) {
+    for (const KnownRun& want : known_runs) {
         for (bool slow : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << "down=" << want.speed_down << " large=" << want.large_scale
-                                              << " heavy=" << want.heavy_m3 << " slow=" << slow);
-            const ModelRun r = run(scenario_options(want.speed_down, want.large_scale, want.heavy_m3, slow));
-            const RunFigures got = run_figures(r.scenario, r.state);
+            SCOPED_TRACE(::testing::Message() << scenario_name(want.choice) << " slow=" << slow);
+            const ScenarioChoice& c = want.choice;
+            const Outcome r = run(scenario_options(c.speed_down, c.large_scale, c.heavy_m3, slow));
+            const RunFigures got = run_figures(r.model.scenario(), r.model.state());
             EXPECT_DOUBLE_EQ(two_decimals(got.v3_start), want.v3_start);
             EXPECT_DOUBLE_EQ(two_decimals(got.v3_end), want.v3_end);
             EXPECT_DOUBLE_EQ(two_decimals(got.v3_escape), want.v3_escape);
             EXPECT_DOUBLE_EQ(two_decimals(got.start_angle), want.start_angle);
             // The figures read from the final state are those of frame 625.
-            EXPECT_EQ(got.v3_end, r.last.speed3);
-            EXPECT_EQ(got.v3_escape, r.last.escape3);
+            EXPECT_EQ(r.model.last_frame().frame, frames_per_run);
+            EXPECT_EQ(got.v3_end, r.model.last_frame().speed3);
+            EXPECT_EQ(got.v3_escape, r.model.last_frame().escape3);
+            EXPECT_EQ(r.model.figures().v3_end, got.v3_end);
             // Sped up, m3 ends faster than the local escape speed; slowed, slower.
-            EXPECT_EQ(got.v3_end > got.v3_escape, !want.speed_down);
+            EXPECT_EQ(got.v3_end > got.v3_escape, !c.speed_down);
         }
     }
 }
@@ -120,12 +106,12 @@ TEST(ThreeBodyModel, FirstFrameOfTheDefaultRun) {
 }
 
 TEST(ThreeBodyModel, ClosestApproach) {
-    const ModelRun def = run(RunOptions{});
+    const Outcome def = run(RunOptions{});
     EXPECT_EQ(def.closest_frame, 258);
     EXPECT_NEAR(def.closest, 0.348, 0.0005);
-    for (const Figures& s : eight_scenarios) {
-        const ModelRun r = run(scenario_options(s.speed_down, s.large_scale, s.heavy_m3));
-        EXPECT_GT(r.closest, 0.06) << "down=" << s.speed_down << " large=" << s.large_scale << " heavy=" << s.heavy_m3;
+    for (const KnownRun& known : known_runs) {
+        const Outcome r = run(RunOptions{known.choice});
+        EXPECT_GT(r.closest, 0.06) << scenario_name(known.choice);
     }
 }
 
@@ -133,19 +119,19 @@ TEST(ThreeBodyModel, RunIsBitForBitReproducible) {
     // The final state of the default run, to the last bit, as every build
     // of the model computes it. A compiler that fused a multiply-add (the
     // default for g++ -march=native) changes vy2 in its last bit.
-    const ModelRun r = run(RunOptions{});
-    const ModelRun again = run(RunOptions{});
-    EXPECT_EQ(std::memcmp(&r.state, &again.state, sizeof r.state), 0);
+    const BodyState state = run(RunOptions{}).model.state();
+    const BodyState again = run(RunOptions{}).model.state();
+    EXPECT_EQ(std::memcmp(&state, &again, sizeof state), 0);
     const BodyState want{0x1.be83649545593p+7, 0x1.8a83cdc3e80bdp+7, 0x1.ec1818d578fd7p+4, -0x1.d6af326ad6eb6p+2,
                          0x1.9bd65ae1e3bf9p+7, 0x1.d44ecb55e9b29p+7, 0x1.05a201568cc2ep+3, 0x1.612a19eb3ab1cp+5};
-    EXPECT_EQ(r.state.x2, want.x2);
-    EXPECT_EQ(r.state.y2, want.y2);
-    EXPECT_EQ(r.state.vx2, want.vx2);
-    EXPECT_EQ(r.state.vy2, want.vy2);
-    EXPECT_EQ(r.state.x3, want.x3);
-    EXPECT_EQ(r.state.y3, want.y3);
-    EXPECT_EQ(r.state.vx3, want.vx3);
-    EXPECT_EQ(r.state.vy3, want.vy3);
+    EXPECT_EQ(state.x2, want.x2);
+    EXPECT_EQ(state.y2, want.y2);
+    EXPECT_EQ(state.vx2, want.vx2);
+    EXPECT_EQ(state.vy2, want.vy2);
+    EXPECT_EQ(state.x3, want.x3);
+    EXPECT_EQ(state.y3, want.y3);
+    EXPECT_EQ(state.vx3, want.vx3);
+    EXPECT_EQ(state.vy3, want.vy3);
 }
 
 TEST(DirectionAngle, AxesQuadrantsAndNegativeZero) {

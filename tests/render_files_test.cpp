@@ -16,6 +16,7 @@
 #include "physics/model.hpp"
 #include "files/gif_file.hpp"
 #include "files/output_file.hpp"
+#include "support/known_figures.hpp"
 
 namespace slingshot {
 namespace {
@@ -58,8 +59,18 @@ Table read_table(const std::string& csv) {
     return t;
 }
 
+// The table of the first `frames` frames of a run, a row added as each is
+// computed.
+std::string run_csv(const ScenarioChoice& choice, int frames = frames_per_run) {
+    RunTable table;
+    ModelRun run(choice);
+    while (run.last_frame().frame < frames) table.add(run.advance(), run.state());
+    EXPECT_EQ(table.rows(), frames);
+    return table.csv();
+}
+
 TEST(RunTable, HeaderAndOneRowOfThirteenNumbersPerFrame) {
-    const std::string csv = run_table_csv(ScenarioChoice{});
+    const std::string csv = run_csv(ScenarioChoice{});
     const Table t = read_table(csv);
     EXPECT_EQ(t.header, "frame,time,x2,y2,x3,y3,speed2,speed3,d23,d13,radial3,escape3,escape_fraction");
     ASSERT_EQ(t.rows.size(), 625u);
@@ -69,12 +80,15 @@ TEST(RunTable, HeaderAndOneRowOfThirteenNumbersPerFrame) {
     }
     EXPECT_EQ(csv.back(), '\n');
     EXPECT_EQ(csv.find('\r'), std::string::npos);
-    EXPECT_EQ(read_table(run_table_csv(ScenarioChoice{}, 300)).rows.size(), 300u);
+    const Table part = read_table(run_csv(ScenarioChoice{}, 300));
+    ASSERT_EQ(part.rows.size(), 300u);
+    EXPECT_EQ(part.rows.back()["frame"], 300.0);
+    EXPECT_EQ(read_table(RunTable{}.csv()).rows.size(), 0u);
 }
 
 // The figures the model is known by, read back from the default run's rows.
 TEST(RunTable, DefaultRunRowsGiveTheModelsFigures) {
-    const Table t = read_table(run_table_csv(ScenarioChoice{}));
+    const Table t = read_table(run_csv(ScenarioChoice{}));
     ASSERT_EQ(t.rows.size(), 625u);
     const TableRow& first = t.rows.front();
     EXPECT_NEAR(first["x2"], 184.074322, 5e-7);
@@ -103,24 +117,15 @@ TEST(RunTable, DefaultRunRowsGiveTheModelsFigures) {
 // Every number reads back as the very double the model computed, and the
 // last row holds the report's figures, for each of the eight runs.
 TEST(RunTable, RowsAreTheModelsDoublesAndTheLastRowTheReport) {
-    struct Case {
-        ScenarioChoice choice;
-        double v3_end, v3_escape; // the report's two decimals
-    };
-    const Case cases[] = {
-        {{false, false, false}, 44.90, 38.59}, {{false, false, true}, 44.76, 38.61},
-        {{false, true, false}, 60.41, 37.75},  {{false, true, true}, 58.28, 37.98},
-        {{true, false, false}, 34.65, 39.68},  {{true, false, true}, 34.55, 39.69},
-        {{true, true, false}, 28.49, 40.64},   {{true, true, true}, 27.92, 40.69},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "speed_down " << c.choice.speed_down << ", large_scale "
-                                        << c.choice.large_scale << ", heavy_m3 " << c.choice.heavy_m3);
-        const Table t = read_table(run_table_csv(c.choice));
+    for (const testing::KnownRun& c : testing::known_runs) {
+        SCOPED_TRACE(testing::scenario_name(c.choice));
+        const Table t = read_table(run_csv(c.choice));
         ASSERT_EQ(t.rows.size(), 625u);
-        auto [scenario, state] = make_scenario(c.choice);
-        for (int frame = 1; frame <= frames_per_run; ++frame) {
-            const FrameObservables o = advance_frame(scenario, state, frame);
+        ModelRun run(c.choice);
+        while (!run.over()) {
+            const FrameObservables& o = run.advance();
+            const BodyState& state = run.state();
+            const int frame = o.frame;
             if (frame != 1 && frame != 258 && frame != 625) continue;
             const TableRow& row = t.rows[static_cast<std::size_t>(frame - 1)];
             const double want[] = {static_cast<double>(frame), frame * base_time_step, state.x2, state.y2,
@@ -128,7 +133,7 @@ TEST(RunTable, RowsAreTheModelsDoublesAndTheLastRowTheReport) {
                                    o.radial3 / o.escape3};
             for (std::size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(row.values[i], want[i]) << "column " << i;
         }
-        const RunFigures report = run_figures(scenario, state);
+        const RunFigures report = run.figures();
         const TableRow& last = t.rows.back();
         EXPECT_EQ(last["speed3"], report.v3_end);
         EXPECT_EQ(last["escape3"], report.v3_escape);

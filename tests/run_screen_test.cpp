@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/run_screen.hpp"
+#include "support/known_figures.hpp"
 #include "support/program.hpp"
 #include "support/screen_text.hpp"
 
@@ -92,31 +93,9 @@ TEST(RunScreen, DefaultRunTracksAndTheMagnifiedEncounter) {
 // Graph points off the screen, per scenario: the frames whose point lies
 // above the top or below the bottom edge.
 TEST(RunScreen, GraphPointsOffTheScreenAreSkippedWithoutWrapping) {
-    struct Case {
-        bool speed_down, large_scale, heavy_m3;
-        std::set<int> fraction_off, speed3_off;
-    };
-    auto range = [](int a, int b) {
-        std::set<int> s;
-        for (int i = a; i <= b; ++i) s.insert(i);
-        return s;
-    };
-    std::set<int> up_large_light = {259, 260};
-    for (int f = 619; f <= 625; ++f) up_large_light.insert(f);
-    const Case cases[] = {
-        {false, false, false, {}, {}},
-        {false, false, true, {}, {}},
-        {true, false, false, {}, {}},
-        {true, false, true, {}, {}},
-        {false, true, false, up_large_light, {}},
-        {false, true, true, {259}, {}},
-        {true, true, false, {}, range(525, 625)},
-        {true, true, true, {}, range(486, 625)},
-    };
-    for (const Case& c : cases) {
-        const RunOptions options = scenario_options(c.speed_down, c.large_scale, c.heavy_m3);
-        SCOPED_TRACE(::testing::Message() << "down=" << c.speed_down << " large=" << c.large_scale
-                                          << " heavy=" << c.heavy_m3);
+    for (const testing::KnownRun& c : testing::known_runs) {
+        const RunOptions options = scenario_options(c.choice.speed_down, c.choice.large_scale, c.choice.heavy_m3);
+        SCOPED_TRACE(testing::scenario_name(c.choice));
         const ModelTrace t = testing::model_trace(options);
         std::set<int> fraction_off, speed3_off, other_off;
         for (int f = 1; f <= frames_per_run; ++f) {

@@ -23,16 +23,18 @@ RunFigures run(Console& console, FrameControl& control, const RunOptions& option
     Screen& screen = console.screen();
     screen.clear_screen();
     draw_run_header(screen, options);
-    auto [scenario, state] = make_scenario(options);
+    ModelRun model(options);
     draw_run_labels(screen);
     record_clock(console, control);
-    for (int frame = 1; frame <= frames_per_run; ++frame) {
-        const FrameObservables observed = advance_frame(scenario, state, frame);
-        progress.frame = frame;
-        draw_frame(screen, observed, state, scenario);
+    while (!model.over()) {
+        const FrameObservables& observed = model.advance();
+        progress.frame = observed.frame;
+        progress.observed = observed;
+        progress.state = model.state();
+        draw_frame(screen, observed, model.state(), model.scenario());
         frame_control(console, control, options);
     }
-    return run_figures(scenario, state);
+    return model.figures();
 }
 
 void main_cycle(Console& console, CycleProgress* watcher) {

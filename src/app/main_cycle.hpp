@@ -18,6 +18,9 @@ struct CycleProgress {
     int cycle = 0;  // 1 for the first cycle
     int frame = 0;  // frames computed in this cycle's run
     RunOptions options;
+    // The model's figures of that frame and the bodies after it.
+    FrameObservables observed;
+    BodyState state;
 };
 
 // Waits for a key; ESC ends the program. Returns the key.

@@ -165,17 +165,20 @@ Outcome run_program(const std::vector<ScriptedKey>& presses, int search_frame, c
 }
 
 // The run the figures and the animation are taken from: the last one the
-// keys start.
+// keys start. Its table holds the frames the program drew, each as it was
+// shown.
 struct LastRun {
     int cycle = 0; // 0: the keys start no run
-    RunOptions options;
-    int frames = 0;
+    RunTable table;
 
     void watch(const CycleProgress& p) {
         if (p.stage != Stage::run) return;
-        cycle = p.cycle;
-        options = p.options;
-        frames = p.frame;
+        if (p.cycle != cycle) {
+            cycle = p.cycle;
+            table = RunTable{};
+        }
+        // A frame is shown at least once, more often while paused.
+        if (p.frame > table.rows()) table.add(p.observed, p.state);
     }
 };
 
@@ -322,8 +325,7 @@ int main(int argc, char** argv) {
                 error = "the keys start no run, so there are no figures to write";
                 return failed(2);
             }
-            const std::string csv = run_table_csv(last.options, last.frames);
-            bytes.assign(csv.begin(), csv.end());
+            bytes.assign(last.table.csv().begin(), last.table.csv().end());
             break;
         }
         }

@@ -87,4 +87,31 @@ double escape_speed_at_m3(const BodyState& state);
 // The report's figures, read from the state after the last frame.
 RunFigures run_figures(const Scenario& scenario, const BodyState& state);
 
+// One run of the model from its start, frame by frame: the loop that the
+// program's run, the tests and the benchmarks all step through.
+class ModelRun {
+public:
+    explicit ModelRun(const ScenarioChoice& choice) : ModelRun(make_scenario(choice)) {}
+
+    // Computes the next frame; call it while !over().
+    const FrameObservables& advance() {
+        last_ = advance_frame(scenario_, state_, last_.frame + 1);
+        return last_;
+    }
+    bool over() const { return last_.frame >= frames_per_run; }
+
+    const Scenario& scenario() const { return scenario_; }
+    const BodyState& state() const { return state_; }
+    // The frame computed last; its frame number is 0 before the first.
+    const FrameObservables& last_frame() const { return last_; }
+    RunFigures figures() const { return run_figures(scenario_, state_); }
+
+private:
+    explicit ModelRun(const ScenarioStart& start) : scenario_(start.scenario), state_(start.state) {}
+
+    Scenario scenario_;
+    BodyState state_;
+    FrameObservables last_{};
+};
+
 } // namespace slingshot

@@ -103,14 +103,26 @@ def check_animation(c, name, keys):
     c.check("%s: 625 frames and the report, the palette, the last picture the PNG" % name, problems)
 
 
+def table_frames(path):
+    """The frame column of a CSV the render tool wrote."""
+    with open(path, newline="") as f:
+        return [row[0] for row in list(csv.reader(f))[1:]]
+
+
+def frame_numbers(first, last):
+    return [str(n) for n in range(first, last + 1)]
+
+
 def check_stopped_run(c):
     keys = DEFAULT_RUN + ["@300:Escape"]
     count, pictures, durations, _, _ = gif_frames(c.written("stopped.gif", keys))
     png = c.written("stopped.png", keys)
-    c.check("a run ended by ESC after frame 300: 300 pictures, the last held", [
+    frames = table_frames(c.written("stopped.csv", keys))
+    c.check("a run ended by ESC after frame 300: 300 pictures, the last held, 300 rows of figures", [
         count != 300 and "%d pictures" % count,
         durations[-1] < 2000 and "the last is shown for %s ms" % durations[-1],
         pictures[count] != rgb(Image.open(png)) and "the last picture differs from the PNG",
+        frames != frame_numbers(1, 300) and "%d rows, frames %s to %s" % (len(frames), frames[:1], frames[-1:]),
     ])
 
 
@@ -121,10 +133,12 @@ def check_paused_run(c):
     count, pictures, _, _, _ = gif_frames(c.written("paused.gif", keys), range(99, 104))
     paused = rgb(Image.open(c.written("paused.png", DEFAULT_RUN + ["@100:S"])))
     resumed = rgb(Image.open(c.written("paused-101.png", keys + ["@101:Escape"])))
-    c.check("a run paused by S at frame 100: the label shown, then the run goes on", [
+    frames = table_frames(c.written("paused.csv", keys))
+    c.check("a run paused by S at frame 100: the label shown, then the run goes on, a row a frame", [
         count != 627 and "%d pictures, want the 625 frames, the pause and the report" % count,
         pictures.get(101) != paused and "picture 101 is not the paused screen with its label",
         pictures.get(102) != resumed and "picture 102 is not frame 101",
+        frames != frame_numbers(1, 625) and "%d rows, not frames 1 to 625 once each" % len(frames),
     ])
 
 

@@ -30,11 +30,11 @@ RunOptions scenario_options(bool speed_down, bool large_scale, bool heavy_m3, bo
 }
 
 ModelTrace model_trace(const ScenarioChoice& choice) {
-    auto [scenario, state] = make_scenario(choice);
-    ModelTrace t{scenario, {state}, {FrameObservables{}}};
-    for (int f = 1; f <= frames_per_run; ++f) {
-        t.frames.push_back(advance_frame(scenario, state, f));
-        t.states.push_back(state);
+    ModelRun run(choice);
+    ModelTrace t{run.scenario(), {run.state()}, {run.last_frame()}};
+    while (!run.over()) {
+        t.frames.push_back(run.advance());
+        t.states.push_back(run.state());
     }
     return t;
 }

@@ -52,13 +52,14 @@ RunOptions options_of(int n) {
 int main() {
     for (int n = 0; n < 8; ++n) {
         const RunOptions options = options_of(n);
-        auto [scenario, state] = make_scenario(options);
+        ModelRun model(options);
         Digest frames;
-        for (int f = 1; f <= frames_per_run; ++f) {
-            const FrameObservables o = advance_frame(scenario, state, f);
+        while (!model.over()) {
+            const FrameObservables& o = model.advance();
             for (double v : {o.speed2, o.speed3, o.d23, o.d13, o.escape3}) frames.add(v);
         }
-        const RunFigures r = run_figures(scenario, state);
+        const BodyState& state = model.state();
+        const RunFigures r = model.figures();
 
         // The same run as the program draws it.
         HeadlessHost host;

@@ -1,0 +1,77 @@
+#pragma once
+// What the eight scenarios of the three answers that change the physics are
+// known to give: the report's figures and the frames whose graph points fall
+// off the screen. The model, the drawing and the files are all checked
+// against these.
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "physics/model.hpp"
+
+namespace slingshot::testing {
+
+inline std::set<int> frames_from(int first, int last) {
+    std::set<int> frames;
+    for (int f = first; f <= last; ++f) frames.insert(f);
+    return frames;
+}
+
+inline std::set<int> frames_both(std::set<int> a, const std::set<int>& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
+struct KnownRun {
+    ScenarioChoice choice;
+    // The report's four figures, to two decimals.
+    double v3_start, v3_end, v3_escape, start_angle;
+    // The frames whose escape-fraction point lies above the top edge, and
+    // whose m3 speed point lies below the bottom; every other graph point of
+    // every frame is on the screen.
+    std::set<int> fraction_off, speed3_off;
+};
+
+// In the order of the answers as bits: speed down, large scale, heavy m3.
+inline const std::vector<KnownRun> known_runs = {
+    {{false, false, false}, 51.64, 44.90, 38.59, 99.20, {}, {}},
+    {{false, false, true}, 51.64, 44.76, 38.61, 99.20, {}, {}},
+    {{false, true, false}, 51.64, 60.41, 37.75, 99.40, frames_both({259, 260}, frames_from(619, 625)), {}},
+    {{false, true, true}, 51.64, 58.28, 37.98, 99.40, {259}, {}},
+    {{true, false, false}, 51.64, 34.65, 39.68, 99.80, {}, {}},
+    {{true, false, true}, 51.64, 34.55, 39.69, 99.80, {}, {}},
+    {{true, true, false}, 51.64, 28.49, 40.64, 99.60, {}, frames_from(525, 625)},
+    {{true, true, true}, 51.64, 27.92, 40.69, 99.60, {}, frames_from(486, 625)},
+};
+
+inline const KnownRun& known_run(const ScenarioChoice& c) {
+    return known_runs[static_cast<std::size_t>(c.speed_down * 4 + c.large_scale * 2 + c.heavy_m3)];
+}
+
+// The report's four lines as the screen shows them.
+inline std::vector<std::string> report_lines(const KnownRun& run) {
+    const struct {
+        const char* label;
+        double value;
+    } lines[] = {{"v3 str    ", run.v3_start},
+                 {"v3 end    ", run.v3_end},
+                 {"v3 escape ", run.v3_escape},
+                 {"start angle m2 ", run.start_angle}};
+    std::vector<std::string> text;
+    for (const auto& l : lines) {
+        char line[48];
+        std::snprintf(line, sizeof line, "%s%7.2f", l.label, l.value);
+        text.emplace_back(line);
+    }
+    return text;
+}
+
+// A scenario's name, as the golden screens' files are named.
+inline std::string scenario_name(const ScenarioChoice& c) {
+    return std::string(c.speed_down ? "speed-down" : "speed-up") + (c.large_scale ? "-large-scale" : "-small-scale") +
+           (c.heavy_m3 ? "-m3-20" : "-m3-0");
+}
+
+} // namespace slingshot::testing
