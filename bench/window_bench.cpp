@@ -66,26 +66,31 @@ const std::vector<RecordedFrame>& encounter_frames() {
 }
 
 struct WindowPixels {
-    explicit WindowPixels(int scale)
-        : layout(layout_in(screen_width * scale, screen_height * scale)),
-          pixels(static_cast<std::size_t>(layout.width) * layout.height),
-          surface{pixels.data(), layout.width, layout.width, layout.height} {}
-    WindowLayout layout;
+    WindowPixels(int width, int height, ScaleRule rule)
+        : drawing(width, height, rule), pixels(static_cast<std::size_t>(width) * height),
+          surface{pixels.data(), width, width, height} {}
+    WindowDrawing drawing;
     std::vector<std::uint32_t> pixels;
     Surface32 surface;
 };
 
-const PixelLut lut = palette_lut(16, 8, 0, 0);
+constexpr PixelFormat32 format{16, 8, 0, 0};
 
-// One frame's changes drawn at the window's scale (argument).
+// Arguments: the window's width and height, and 1 for whole-number scales.
+WindowPixels window_of(const benchmark::State& st) {
+    return {static_cast<int>(st.range(0)), static_cast<int>(st.range(1)),
+            st.range(2) != 0 ? ScaleRule::whole : ScaleRule::fit};
+}
+
+// One frame's changes drawn into a window of the size given.
 void BM_FrameChangesToWindow(benchmark::State& st) {
     const auto& frames = encounter_frames();
-    WindowPixels window(static_cast<int>(st.range(0)));
+    WindowPixels window = window_of(st);
     std::size_t i = 0;
     long long pixels = 0;
     for (auto _ : st) {
         const RecordedFrame& f = frames[i];
-        const WindowRects sent = draw_changes(f.screen, f.changes, false, lut, window.surface, window.layout);
+        const WindowRects sent = window.drawing.draw_changes(f.screen, f.changes, false, format, window.surface);
         for (const PixelRect& r : sent.rects()) pixels += r.area();
         benchmark::DoNotOptimize(window.pixels.data());
         i = (i + 1) % frames.size();
@@ -93,18 +98,37 @@ void BM_FrameChangesToWindow(benchmark::State& st) {
     st.counters["window_pixels_a_frame"] =
         benchmark::Counter(static_cast<double>(pixels) / static_cast<double>(st.iterations()));
 }
-BENCHMARK(BM_FrameChangesToWindow)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+// Scales 1, 2 and 3, and the in-between scales 1.6 (a 1024 x 768 projector)
+// and 2.25 (1920 x 1080 full screen), sharp and by whole numbers.
+BENCHMARK(BM_FrameChangesToWindow)
+    ->Args({640, 480, 0})
+    ->Args({1280, 960, 0})
+    ->Args({1920, 1440, 0})
+    ->Args({1024, 768, 0})
+    ->Args({1440, 1080, 0})
+    ->Args({1024, 768, 1})
+    ->Args({1440, 1080, 1})
+    ->Unit(benchmark::kMicrosecond);
 
-// The whole window drawn again, borders and all, at the scale given.
+// The whole window drawn again, borders and all, at the size given.
 void BM_WholeWindowRedraw(benchmark::State& st) {
     const RecordedFrame& f = encounter_frames().back();
-    WindowPixels window(static_cast<int>(st.range(0)));
+    WindowPixels window = window_of(st);
     for (auto _ : st) {
-        const WindowRects sent = draw_changes(f.screen, f.changes, true, lut, window.surface, window.layout);
+        const WindowRects sent = window.drawing.draw_changes(f.screen, f.changes, true, format, window.surface);
         benchmark::DoNotOptimize(sent);
         benchmark::DoNotOptimize(window.pixels.data());
     }
 }
-BENCHMARK(BM_WholeWindowRedraw)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeWindowRedraw)
+    ->Args({1280, 960, 0})
+    ->Args({1920, 1440, 0})
+    ->Args({1366, 768, 0})
+    ->Args({1920, 1080, 0})
+    ->Args({3840, 2160, 0})
+    ->Args({1366, 768, 1})
+    ->Args({1920, 1080, 1})
+    ->Args({3840, 2160, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* usage_line = "Usage: slingshot [-h | --help | -V | --version]\n";
+constexpr const char* usage_line = "Usage: slingshot [-w | --whole-scale] [-h | --help | -V | --version]\n";
 
 constexpr const char* help =
     "Shows the gravitational sling-shot effect with three bodies.\n"
@@ -22,8 +22,12 @@ constexpr const char* help =
     "one frame at a time, any other key resumes; ESC ends the program. F11 or\n"
     "Alt+Enter toggles full screen.\n"
     "\n"
-    "  -h, --help     print this help and exit\n"
-    "  -V, --version  print the version and exit\n";
+    "The picture fills as much of the window as it can, sharply, at any scale.\n"
+    "\n"
+    "  -w, --whole-scale  scale the picture by whole numbers only (2 x 2 screen\n"
+    "                     pixels for each, 3 x 3, ...), with wider black borders\n"
+    "  -h, --help         print this help and exit\n"
+    "  -V, --version      print the version and exit\n";
 
 int usage_error(const std::string& why) {
     std::cerr << "slingshot: " << why << "\n" << usage_line << "Try 'slingshot --help' for more.\n";
@@ -33,20 +37,29 @@ int usage_error(const std::string& why) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
-        const std::string first = argv[1];
+    auto rule = slingshot::ScaleRule::fit;
+    int next = 1;
+    for (; next < argc; ++next) {
+        const std::string arg = argv[next];
+        if (arg != "--whole-scale" && arg != "-w") break;
+        rule = slingshot::ScaleRule::whole;
+    }
+    if (next < argc) {
+        const std::string first = argv[next];
         const bool asks_help = first == "--help" || first == "-h";
         const bool asks_version = first == "--version" || first == "-V";
         if (!asks_help && !asks_version) {
             return usage_error((first.size() > 1 && first[0] == '-' ? "unknown option '" : "unexpected argument '") +
                                first + "'");
         }
-        if (argc > 2) return usage_error("unexpected argument '" + std::string(argv[2]) + "' after '" + first + "'");
+        if (next + 1 < argc) {
+            return usage_error("unexpected argument '" + std::string(argv[next + 1]) + "' after '" + first + "'");
+        }
         return slingshot::print_to_stdout(
             "slingshot", asks_help ? std::string(usage_line) + help : "slingshot " SLINGSHOT_VERSION "\n");
     }
     try {
-        const auto host = slingshot::open_window();
+        const auto host = slingshot::open_window(rule);
         slingshot::Console console(*host);
         try {
             slingshot::main_cycle(console);

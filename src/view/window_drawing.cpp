@@ -4,34 +4,44 @@
 
 namespace slingshot {
 
-WindowLayout layout_in(int width, int height) {
-    WindowLayout l;
-    l.width = std::max(0, width);
-    l.height = std::max(0, height);
-    l.scale = std::max(1, std::min(l.width / screen_width, l.height / screen_height));
-    l.origin_x = (l.width - screen_width * l.scale) / 2;
-    l.origin_y = (l.height - screen_height * l.scale) / 2;
-    return l;
-}
+WindowDrawing::WindowDrawing(int width, int height, ScaleRule rule)
+    : layout_(layout_in(width, height, rule)), scaler_(layout_.picture.width, layout_.picture.height) {}
 
-WindowRects draw_changes(const Screen& screen, const ChangedArea& changes, bool whole_window, const PixelLut& lut,
-                         const Surface32& window, const WindowLayout& layout) {
+WindowRects WindowDrawing::draw_changes(const Screen& screen, const ChangedArea& changes, bool whole_window,
+                                        const PixelFormat32& format, const Surface32& window) {
     WindowRects sent;
-    const PixelRect window_rect{0, 0, window.width, window.height};
+    const PixelRect window_rect{0, 0, std::min(window.width, layout_.width), std::min(window.height, layout_.height)};
+    const PixelRect picture = clipped(layout_.picture, window_rect);
+    if (picture.empty()) {
+        if (whole_window) {
+            for (int y = 0; y < window_rect.height; ++y) {
+                std::uint32_t* row = window.pixels + static_cast<std::ptrdiff_t>(y) * window.pitch;
+                std::fill(row, row + window_rect.width, format.pack(0, 0, 0));
+            }
+            sent.add(window_rect);
+        }
+        return sent;
+    }
+    const Surface32 shown = window.part(picture);
     if (whole_window) {
-        // The borders are black; so is palette colour 0 in any format.
+        const std::uint32_t black = format.pack(0, 0, 0);
         for (int y = 0; y < window_rect.height; ++y) {
             std::uint32_t* row = window.pixels + static_cast<std::ptrdiff_t>(y) * window.pitch;
-            std::fill(row, row + window_rect.width, lut[color::black]);
+            if (y < picture.y || y >= picture.bottom()) {
+                std::fill(row, row + window_rect.width, black);
+            } else {
+                std::fill(row, row + picture.x, black);
+                std::fill(row + picture.right(), row + window_rect.width, black);
+            }
         }
-        draw_scaled(screen, {0, 0, screen_width, screen_height}, lut, window, layout.scale, layout.origin_x,
-                    layout.origin_y);
+        scaler_.draw(screen, {0, 0, picture.width, picture.height}, format, shown);
         sent.add(window_rect);
         return sent;
     }
     for (const PixelRect& r : changes.rects()) {
-        draw_scaled(screen, r, lut, window, layout.scale, layout.origin_x, layout.origin_y);
-        sent.add(clipped(scaled_rect(r, layout.scale, layout.origin_x, layout.origin_y), window_rect));
+        const PixelRect p = scaler_.picture_rect(r);
+        scaler_.draw(screen, p, format, shown);
+        sent.add(clipped({p.x + picture.x, p.y + picture.y, p.width, p.height}, window_rect));
     }
     return sent;
 }

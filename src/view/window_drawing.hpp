@@ -1,29 +1,18 @@
 #pragma once
-// What a window does to show the screen: where the screen sits in it (the
-// largest whole-number scale that fits, centred in black borders) and how
-// what changed on the screen becomes pixels of the window and the few
-// rectangles of it that must go to the display. Kept apart from SDL so that
-// a benchmark can run the same drawing into memory.
+// What a window does to show the screen: the picture where the layout puts
+// it, and what changed on the screen turned into window pixels and the few
+// rectangles of the window that must go to the display. Kept apart from
+// any host so that a benchmark can run the same drawing into memory.
 
 #include <array>
 #include <cstddef>
 #include <span>
 
 #include "core/changed_area.hpp"
-#include "view/scaled_blit.hpp"
 #include "core/screen.hpp"
+#include "view/scaler.hpp"
 
 namespace slingshot {
-
-struct WindowLayout {
-    int width = 0, height = 0; // the window's pixels
-    int scale = 1;
-    int origin_x = 0, origin_y = 0; // where screen pixel (0, 0) lands; negative when cut off
-};
-
-// A window smaller than the screen shows it at scale 1, centred, its edges
-// cut off, rather than not at all.
-WindowLayout layout_in(int width, int height);
 
 // The window rectangles one show has to send to the display.
 class WindowRects {
@@ -39,10 +28,22 @@ private:
     std::size_t count_ = 0;
 };
 
-// Draws into the window's pixels what changed on the screen, or, with
-// `whole_window`, all of it with its borders (a new or resized window, or
-// one whose picture was lost). Returns the window rectangles drawn.
-WindowRects draw_changes(const Screen& screen, const ChangedArea& changes, bool whole_window, const PixelLut& lut,
-                         const Surface32& window, const WindowLayout& layout);
+// A window's picture: its layout and the scaler for it.
+class WindowDrawing {
+public:
+    WindowDrawing(int width, int height, ScaleRule rule);
+
+    const WindowLayout& layout() const { return layout_; }
+
+    // Draws into the window's pixels what changed on the screen, or, with
+    // `whole_window`, all of it with its borders (a new or resized window, or
+    // one whose picture was lost). Returns the window rectangles drawn.
+    WindowRects draw_changes(const Screen& screen, const ChangedArea& changes, bool whole_window,
+                             const PixelFormat32& format, const Surface32& window);
+
+private:
+    WindowLayout layout_;
+    Scaler scaler_;
+};
 
 } // namespace slingshot

@@ -9,12 +9,14 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "hosts/sdl/sdl_keys.hpp"
@@ -109,22 +111,55 @@ public:
     SdlVideo& operator=(const SdlVideo&) = delete;
 };
 
-// The largest whole-number scale of the screen that fits the usable part of
-// the display, leaving room for the window's title bar.
-int initial_scale() {
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-    constexpr int title_bar_allowance = 48;
-    const int s = std::min(usable.w / screen_width, (usable.h - title_bar_allowance) / screen_height);
-    return std::max(1, s);
+// The frame a window manager puts round the window, until it says what its
+// own is: a title bar and thin borders.
+struct Frame {
+    int top = 48, left = 8, bottom = 8, right = 8;
+};
+
+// The usable part of the desktop (without panels and docks) on the display
+// the window is on, or the whole display where that is not known.
+SDL_Rect work_area(int display) {
+    SDL_Rect r{0, 0, screen_width, screen_height};
+    if (SDL_GetDisplayUsableBounds(display, &r) != 0 || r.w <= 0 || r.h <= 0) SDL_GetDisplayBounds(display, &r);
+    return r;
 }
 
-PixelLut lut_for(const SDL_PixelFormat* format) {
-    PixelLut lut{};
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        lut[i] = SDL_MapRGB(format, palette[i].r, palette[i].g, palette[i].b);
-    }
-    return lut;
+// The window's picture at its largest within the work area, frame and all:
+// its size, and no smaller than it must be.
+SDL_Rect first_place(const SDL_Rect& area, const Frame& frame, ScaleRule rule) {
+    const WindowLayout l =
+        layout_in(area.w - frame.left - frame.right, area.h - frame.top - frame.bottom, rule);
+    const int w = std::max(1, l.picture.width), h = std::max(1, l.picture.height);
+    return {area.x + frame.left + (area.w - frame.left - frame.right - w) / 2,
+            area.y + frame.top + (area.h - frame.top - frame.bottom - h) / 2, w, h};
+}
+
+// Whether a window manager runs on the window's X display (and so will
+// frame the window); false on other displays.
+bool window_manager_running(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &items, &left, &data) == Success &&
+                       type == XA_WINDOW && items == 1;
+    if (data) XFree(data);
+    return found;
+}
+
+// The window's 32-bit pixel format, when the display's is one the picture
+// can be drawn in directly: 8 bits for each of red, green and blue.
+std::optional<PixelFormat32> format_of(const SDL_PixelFormat* f) {
+    if (f->BytesPerPixel != 4 || f->Rloss != 0 || f->Gloss != 0 || f->Bloss != 0) return std::nullopt;
+    return PixelFormat32{f->Rshift, f->Gshift, f->Bshift, f->Amask};
 }
 
 void set_icon(SDL_Window* window) {
@@ -137,7 +172,7 @@ void set_icon(SDL_Window* window) {
 
 class SdlHost final : public Host {
 public:
-    SdlHost();
+    explicit SdlHost(ScaleRule rule);
 
     void pump(KeyQueue& keys) override;
     void wait(Screen& screen, KeyQueue& keys, WaitFor what) override;
@@ -153,6 +188,9 @@ private:
     bool prepare_surface();
     void toggle_fullscreen();
     void read_refresh_rate();
+    // Fits the window, frame and all, into the work area once the window
+    // manager's frame is known.
+    void fit_to_work_area();
 
     // In this order: the filter outlives SDL, SDL outlives the window.
     XErrorFilter x_errors_;
@@ -161,9 +199,11 @@ private:
     SDL_Surface* surface_ = nullptr; // the window's own; SDL frees it
     // Where the window's pixels are not 32-bit: drawn here, then converted.
     OwnedSurface shadow_;
-    WindowLayout layout_;
-    PixelLut lut_{};
+    ScaleRule rule_;
+    std::optional<WindowDrawing> drawing_;
+    PixelFormat32 format_{};
     bool whole_window_ = true;
+    bool placed_ = false; // the first size and place are final
 
     KeyTranslator translator_;
     std::uint64_t start_ms_ = 0;
@@ -172,21 +212,39 @@ private:
     std::uint64_t next_refresh_us_ = 0;
 };
 
-SdlHost::SdlHost() {
-    const int scale = initial_scale();
-    // Hidden until its minimum size and icon are set, so that the window
-    // manager sees them when it first places the window.
-    window_.reset(SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   screen_width * scale, screen_height * scale,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
+SdlHost::SdlHost(ScaleRule rule) : rule_(rule) {
+    // Hidden until its size, minimum size and icon are set, so that the
+    // window manager sees them when it first places the window.
+    window_.reset(SDL_CreateWindow(window_title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, screen_width,
+                                   screen_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
     if (!window_) throw WindowError(sdl_error("cannot open a window"));
-    SDL_SetWindowMinimumSize(window_.get(), screen_width, screen_height);
+    // Without a window manager there is no frame; with one, its frame is
+    // allowed for until it says how large it is.
+    placed_ = !window_manager_running(window_.get());
+    const SDL_Rect place = first_place(work_area(0), placed_ ? Frame{0, 0, 0, 0} : Frame{}, rule_);
+    SDL_SetWindowSize(window_.get(), place.w, place.h);
+    SDL_SetWindowPosition(window_.get(), place.x, place.y);
+    // No smaller than the screen's pixels, unless the desktop is.
+    SDL_SetWindowMinimumSize(window_.get(), std::min(screen_width, place.w), std::min(screen_height, place.h));
     set_icon(window_.get());
     SDL_ShowWindow(window_.get());
     if (!SDL_GetWindowSurface(window_.get())) throw WindowError(sdl_error("cannot draw in the window"));
     read_refresh_rate();
     SDL_StartTextInput();
     start_ms_ = SDL_GetTicks64();
+}
+
+void SdlHost::fit_to_work_area() {
+    Frame frame;
+    if (SDL_GetWindowBordersSize(window_.get(), &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) return;
+    // Not known until the window manager has framed the window.
+    if (frame.top + frame.left + frame.bottom + frame.right == 0) return;
+    placed_ = true;
+    const SDL_Rect place = first_place(work_area(std::max(0, SDL_GetWindowDisplayIndex(window_.get()))), frame, rule_);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_.get(), &w, &h);
+    if (w != place.w || h != place.h) SDL_SetWindowSize(window_.get(), place.w, place.h);
+    SDL_SetWindowPosition(window_.get(), place.x, place.y);
 }
 
 void SdlHost::read_refresh_rate() {
@@ -209,6 +267,7 @@ void SdlHost::handle(const SDL_Event& event, KeyQueue& keys) {
     case SDL_QUIT:
         throw ProgramEnded{EndReason::window_closed};
     case SDL_WINDOWEVENT:
+        if (!placed_) fit_to_work_area();
         switch (event.window.event) {
         case SDL_WINDOWEVENT_EXPOSED: case SDL_WINDOWEVENT_SHOWN: case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED: case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -247,13 +306,15 @@ void SdlHost::take_events(KeyQueue& keys) {
 bool SdlHost::prepare_surface() {
     SDL_Surface* s = SDL_GetWindowSurface(window_.get());
     if (!s) return false;
-    if (s == surface_ && s->w == layout_.width && s->h == layout_.height) return true;
+    if (s == surface_ && drawing_ && s->w == drawing_->layout().width && s->h == drawing_->layout().height) {
+        return true;
+    }
     surface_ = s;
-    layout_ = layout_in(s->w, s->h);
+    drawing_.emplace(s->w, s->h, rule_);
     whole_window_ = true;
-    if (s->format->BytesPerPixel == 4) {
+    if (const auto direct = format_of(s->format)) {
         shadow_.reset();
-        lut_ = lut_for(s->format);
+        format_ = *direct;
         return true;
     }
     // A display of 16 or 24 bits a pixel: SDL converts from 32 bits.
@@ -262,7 +323,7 @@ bool SdlHost::prepare_surface() {
         surface_ = nullptr;
         return false;
     }
-    lut_ = lut_for(shadow_->format);
+    format_ = *format_of(shadow_->format);
     return true;
 }
 
@@ -280,7 +341,7 @@ void SdlHost::show(Screen& screen) {
         return;
     }
     const Surface32 pixels{static_cast<std::uint32_t*>(target->pixels), target->pitch / 4, target->w, target->h};
-    const WindowRects drawn = draw_changes(screen, changes, whole_window_, lut_, pixels, layout_);
+    const WindowRects drawn = drawing_->draw_changes(screen, changes, whole_window_, format_, pixels);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
 
     std::array<SDL_Rect, ChangedArea::max_rects> rects{};
@@ -353,6 +414,6 @@ void SdlHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
 
 } // namespace
 
-std::unique_ptr<Host> open_window() { return std::make_unique<SdlHost>(); }
+std::unique_ptr<Host> open_window(ScaleRule rule) { return std::make_unique<SdlHost>(rule); }
 
 } // namespace slingshot

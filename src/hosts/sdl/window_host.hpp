@@ -1,12 +1,13 @@
 #pragma once
-// The program's window on the desktop: it shows the screen scaled by whole
-// numbers in black borders, takes in the keyboard, and gives the clock.
+// The program's window on the desktop: it shows the screen as large as it
+// fits, in black borders, takes in the keyboard, and gives the clock.
 // Nothing here names SDL, which only the window's own source sees.
 
 #include <memory>
 #include <stdexcept>
 
 #include "core/host.hpp"
+#include "view/scaler.hpp"
 
 namespace slingshot {
 
@@ -16,7 +17,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Opens the window on the desktop's display; throws WindowError.
-std::unique_ptr<Host> open_window();
+// Opens the window on the desktop's display, the picture scaled by the
+// rule given; throws WindowError.
+std::unique_ptr<Host> open_window(ScaleRule rule = ScaleRule::fit);
 
 } // namespace slingshot

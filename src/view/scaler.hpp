@@ -1,0 +1,115 @@
+#pragma once
+// Shows the screen at any size, sharply: each window pixel takes the
+// palette colours of the screen pixels its square covers, weighted by the
+// area each covers (a box filter over the nearest-neighbour enlargement).
+// A window pixel inside one screen pixel is exactly that pixel's colour;
+// one on an edge blends the two, at a corner the four, neighbours it
+// straddles, so at a whole-number scale the picture is the plain
+// enlargement. All in integers, so that every compiler, and WebAssembly,
+// gives the same bytes.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/changed_area.hpp"
+#include "core/screen.hpp"
+
+namespace slingshot {
+
+// A 32-bit pixel format with 8-bit red, green and blue at the given bit
+// shifts and the remaining bits set to `rest` (for instance an opaque alpha).
+struct PixelFormat32 {
+    int red_shift, green_shift, blue_shift;
+    std::uint32_t rest;
+    std::uint32_t pack(std::uint32_t r, std::uint32_t g, std::uint32_t b) const {
+        return rest | (r << red_shift) | (g << green_shift) | (b << blue_shift);
+    }
+};
+
+// What a window shows, row by row: Screen::shown_row, or a saved picture
+// of a screen.
+struct ShownRows {
+    ShownRows(const Screen& screen) // NOLINT: a screen is the usual source
+        : source(&screen), read([](const void* s, int y, int x, int width, std::uint8_t* out) {
+              static_cast<const Screen*>(s)->shown_row(y, x, width, out);
+          }) {}
+    ShownRows(const void* source, void (*read)(const void*, int, int, int, std::uint8_t*))
+        : source(source), read(read) {}
+    const void* source;
+    // Colour numbers of row y from column x, `width` of them, into out.
+    void (*read)(const void* source, int y, int x, int width, std::uint8_t* out);
+};
+
+// Rows of 32-bit pixels in memory: a window's surface or a page's image.
+struct Surface32 {
+    std::uint32_t* pixels;
+    int pitch; // pixels from one row to the next
+    int width, height;
+    // The part of this surface inside r (which must lie inside it).
+    Surface32 part(const PixelRect& r) const {
+        return {pixels + static_cast<std::ptrdiff_t>(r.y) * pitch + r.x, pitch, r.width, r.height};
+    }
+};
+
+enum class ScaleRule {
+    fit,   // the largest 4:3 picture that fits, at any scale
+    whole, // the largest whole-number scale that fits; smaller windows as fit
+};
+
+// Where the picture sits in a window: centred, the rest black.
+struct WindowLayout {
+    int width = 0, height = 0; // the window's pixels
+    PixelRect picture{};       // empty in a window too small to show one
+};
+
+WindowLayout layout_in(int width, int height, ScaleRule rule);
+
+// The screen scaled to one picture size.
+class Scaler {
+public:
+    Scaler(int picture_width, int picture_height);
+
+    int width() const { return x_.size(); }
+    int height() const { return y_.size(); }
+
+    // The picture pixels that show any of the screen rectangle r: those it
+    // covers, widened by the pixel each of its edges blends into.
+    PixelRect picture_rect(const PixelRect& r) const;
+
+    // Draws the picture pixels of r (inside the picture) into the picture
+    // `to`, whose pixel (0, 0) is the picture's. The screen is read as a
+    // window shows it, cursor and all.
+    void draw(const ShownRows& screen, const PixelRect& r, const PixelFormat32& format, const Surface32& to);
+
+private:
+    // Which screen pixels each picture pixel of one axis covers, and by
+    // how much: in units where a screen pixel is `size()` long and a picture
+    // pixel as long as the screen's side.
+    struct Axis {
+        Axis(int picture, int screen);
+        int size() const { return static_cast<int>(first.size()); }
+        std::vector<int> first;              // the first screen pixel covered
+        std::vector<int> count;              // how many are covered
+        std::vector<int> at;                 // where their weights start
+        std::vector<std::uint16_t> weights; // summing to the screen's side
+        int most = 1;                        // the largest count
+    };
+    // One screen row filtered across, a picture column each: the colour
+    // number where the column covers one colour only (most of the picture),
+    // otherwise `mixed` and the red, green and blue sums, each weighted to
+    // a total of the screen's width.
+    static constexpr std::uint8_t mixed = 0xFF;
+    struct Across {
+        int row = -1;
+        std::vector<std::uint8_t> colour;
+        std::vector<std::uint32_t> r, g, b;
+    };
+    const Across& across(const ShownRows& screen, int row, int from, int to);
+
+    Axis x_, y_;
+    std::vector<Across> rows_;     // a ring, by screen row
+    std::vector<std::uint8_t> line_; // one screen row as shown
+    std::vector<std::uint32_t> sum_r_, sum_g_, sum_b_;
+};
+
+} // namespace slingshot
