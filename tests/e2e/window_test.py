@@ -269,6 +269,84 @@ def fullscreen_and_back(p):
         screen_at_scale(p, keys, scale, size)
 
 
+def scaled_picture(p, keys, rule="fit", what="", timeout=30):
+    """Captures until the window shows exactly the scaler's picture of the
+    keys' screen at the window's size."""
+    deadline = time.monotonic() + timeout
+    while True:
+        ok, why = p.matches_scaled(keys, rule)
+        if ok:
+            return
+        if time.monotonic() > deadline:
+            raise Failure("%s: %s" % (what, why))
+        time.sleep(0.25)
+
+
+def on_screen(p, what):
+    inside, where = p.frame_on_screen()
+    expect(inside, "%s: off the screen: %s" % (what, where))
+
+
+def fills_the_screen(p):
+    # No window manager: the window is the whole 1024 x 768 screen, the
+    # picture at scale 1.6 in all of it.
+    expect(p.geometry() == (1024, 768), "the window opened at %dx%d" % p.geometry())
+    keys = FAST_DEFAULT + ["space"]
+    p.keys(*keys)
+    scaled_picture(p, keys, what="a finished run at 1024 x 768")
+
+
+def full_screen_at_1366x768(p):
+    on_screen(p, "the window as it opens")
+    keys = FAST_DEFAULT + ["space"]
+    p.keys(*keys)
+    scaled_picture(p, keys, what="the window as it opens")
+    p.keys("F11")
+    browser_like_wait(lambda: p.geometry() == (1366, 768), "full screen")
+    scaled_picture(p, keys, what="full screen at 1366 x 768")
+
+
+def whole_scale_keeps_the_old_picture(p):
+    keys = FAST_DEFAULT + ["space"]
+    p.keys(*keys)
+    if p.server.wm:
+        p.keys("F11")
+        browser_like_wait(lambda: p.geometry() == (1366, 768), "full screen")
+    else:
+        # Opened at the largest whole scale, which a larger window keeps.
+        expect(p.geometry() == (640, 480), "the window opened at %dx%d" % p.geometry())
+        screen_at_scale(p, keys, 1, (640, 480))
+        p._xdotool("windowmove", "--sync", str(p.window), "0", "0", check=False)
+        p.resize(1000, 700)
+        browser_like_wait(lambda: p.geometry() == (1000, 700), "the window resized")
+    screen_at_scale(p, keys, 1, p.geometry())
+
+
+def smaller_than_the_screen(p):
+    # A 320 x 240 desktop: the window opens on it, frame and all, with the
+    # picture scaled down to fit, in the window, in full screen and back.
+    on_screen(p, "the window as it opens")
+    scaled_picture(p, [], what="the first question as the window opens")
+    p.keys("F11")
+    browser_like_wait(lambda: p.geometry() == (320, 240), "full screen")
+    scaled_picture(p, [], what="the first question in full screen")
+    p.keys("F11")
+    browser_like_wait(lambda: p.geometry() != (320, 240), "back from full screen")
+    on_screen(p, "the window back from full screen")
+    scaled_picture(p, [], what="the first question back from full screen")
+    p._xdotool("windowmove", "--sync", str(p.window), "0", "0", check=False)
+    on_screen(p, "the window moved to the top left")
+    scaled_picture(p, [], what="the first question after the window was moved")
+
+
+def browser_like_wait(condition, what, timeout=10):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise Failure("waited %d s for %s" % (timeout, what))
+        time.sleep(0.1)
+
+
 def at_depth_16(p):
     # Where the display has 16 bits a pixel the window draws in 32 and SDL
     # converts; the palette then comes back as near as 16 bits allow.
@@ -299,23 +377,36 @@ CASES = [
     ("a storm of keys, then ESC: the program ends within a second", key_storm_then_escape, {}),
     ("S held for 3 s steps the run and stops when let go", held_s_stops_with_the_key, {}),
     ("F11, Alt+Enter and Alt+letter never reach the program as keys", window_keys_never_reach_the_program, {}),
-    ("the window opens at the largest whole scale and resizes by whole numbers", window_scales_by_whole_numbers,
-     {"size": "1400x1100"}),
-    ("resized twice during a run: the finished run is all there", resize_during_a_run, {"size": "1400x1100"}),
+    ("--whole-scale: the window opens at the largest whole scale and resizes by whole numbers",
+     window_scales_by_whole_numbers, {"size": "1400x1100", "args": ["--whole-scale"]}),
+    ("--whole-scale, resized twice during a run: the finished run is all there", resize_during_a_run,
+     {"size": "1400x1100", "args": ["--whole-scale"]}),
     ("covered by another window, unmapped and mapped: drawn again", redraw_after_covered_or_unmapped, {}),
     ("under a window manager: minimum size 640 x 480, the program's icon", window_manager_hints_and_icon,
-     {"size": "1024x768", "wm": True}),
-    ("under a window manager: full screen and back, by F11 and Alt+Enter", fullscreen_and_back,
-     {"size": "1400x1100", "wm": True}),
+     {"size": "1024x768", "wm": True, "args": ["--whole-scale"]}),
+    ("under a window manager, --whole-scale: full screen and back, by F11 and Alt+Enter", fullscreen_and_back,
+     {"size": "1400x1100", "wm": True, "args": ["--whole-scale"]}),
+    ("a 1024 x 768 screen: the window fills it, the picture is the scaler's", fills_the_screen,
+     {"size": "1024x768"}),
+    ("under a window manager at 1366 x 768: on the screen, and full screen at scale 1.6", full_screen_at_1366x768,
+     {"size": "1366x768", "wm": True}),
+    ("--whole-scale on a 1024 x 768 screen: the 640 x 480 picture", whole_scale_keeps_the_old_picture,
+     {"size": "1024x768", "args": ["--whole-scale"]}),
+    ("--whole-scale in full screen at 1366 x 768: the 640 x 480 picture", whole_scale_keeps_the_old_picture,
+     {"size": "1366x768", "wm": True, "args": ["--whole-scale"]}),
+    ("a 320 x 240 screen: the window on it, the picture fitted, full screen and back", smaller_than_the_screen,
+     {"size": "320x240", "wm": True}),
     ("a display of 16 bits a pixel", at_depth_16, {"depth": 16}),
 ]
 
 
 def run_case(binary, render, failed_dir, name, body, server_options):
+    server_options = dict(server_options)
+    args = server_options.pop("args", ())
     server = xwindow.XServer(**server_options)
     p = None
     try:
-        p = xwindow.Program(binary, render, server)
+        p = xwindow.Program(binary, render, server, args)
         body(p)
         # Every case ends the program as a user would, and it must end
         # cleanly: status 0, nothing on standard error (where the sanitizers

@@ -25,6 +25,7 @@ class XServer:
     a program starting then; -br gives a black root window."""
 
     def __init__(self, size="640x480", depth=24, wm=False):
+        self.size = tuple(int(n) for n in size.split("x"))
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%sx%d" % (size, depth), "-noreset", "-br",
@@ -226,10 +227,16 @@ def send_close_request(display, window):
         d.close()
 
 
+def scaled_picture_tool(render):
+    """The test tool beside the render tool's build that scales a saved
+    screen as a window of some size shows it."""
+    return os.path.join(os.path.dirname(os.path.abspath(render)), "tests", "scaled_picture")
+
+
 class Program:
     """The built program, unmodified, in its own X server."""
 
-    def __init__(self, binary, render, server):
+    def __init__(self, binary, render, server, args=()):
         self.render = render
         self.server = server
         self.dir = tempfile.mkdtemp(prefix="slingshot-e2e-")
@@ -238,7 +245,7 @@ class Program:
         self.stderr_path = os.path.join(self.dir, "stderr.txt")
         with open(self.stderr_path, "wb") as err:
             self.started = time.monotonic()
-            self.proc = subprocess.Popen([binary], env=server.env(), stdin=subprocess.DEVNULL,
+            self.proc = subprocess.Popen([binary, *args], env=server.env(), stdin=subprocess.DEVNULL,
                                          stdout=subprocess.DEVNULL, stderr=err)
         self.keep = False
         self.window = self._find_window()
@@ -322,6 +329,48 @@ class Program:
                            text=True, timeout=60)
         differ = r.stderr.strip()
         return differ == "0", "%s pixels differ by more than 4%%" % differ
+
+    def matches_scaled(self, keys, rule="fit"):
+        """Whether the window shows exactly what the program's scaler makes
+        of the keys' screen at the window's size (by the rule given)."""
+        shot = self.capture_as_is()
+        size = subprocess.run(["identify", "-format", "%w %h", shot], check=True, capture_output=True,
+                              text=True).stdout.split()
+        screen_png = os.path.join(self.dir, "want-screen.png")
+        want = os.path.join(self.dir, "want-scaled.png")
+        subprocess.run([self.render, "--cursor", screen_png, *keys], check=True, capture_output=True, timeout=120)
+        subprocess.run([scaled_picture_tool(self.render), screen_png, size[0], size[1], rule, want], check=True,
+                       capture_output=True, timeout=60)
+        r = subprocess.run(["compare", "-metric", "AE", want, shot, "null:"], capture_output=True, text=True,
+                           timeout=60)
+        differ = r.stderr.strip()
+        return differ == "0", "%s pixels of the %sx%s window differ from the scaler's picture" % (
+            differ, size[0], size[1])
+
+    def capture_as_is(self):
+        """The window's pixels, as they are."""
+        self.shots += 1
+        path = os.path.join(self.dir, "shot%03d.png" % self.shots)
+        subprocess.run(["import", "-window", str(self.window), "png24:" + path], env=self.server.env(),
+                       check=True, capture_output=True, timeout=30)
+        return path
+
+    def frame_on_screen(self):
+        """Whether the window, with the frame round it, lies inside the
+        screen; and a description of where it is."""
+        info = subprocess.run(["xwininfo", "-id", str(self.window)], env=self.server.env(), capture_output=True,
+                              text=True, check=True, timeout=30).stdout
+        fields = dict(line.strip().split(": ", 1) for line in info.splitlines() if ": " in line)
+        v = {"X": int(fields["Absolute upper-left X"]), "Y": int(fields["Absolute upper-left Y"]),
+             "WIDTH": int(fields["Width"]), "HEIGHT": int(fields["Height"])}
+        extents = self.xprop("_NET_FRAME_EXTENTS")
+        left, right, top, bottom = ([int(n) for n in extents.split("=")[1].split(",")] if "=" in extents
+                                    else [0, 0, 0, 0])
+        screen = self.server.size
+        inside = (v["X"] - left >= 0 and v["Y"] - top >= 0 and v["X"] + v["WIDTH"] + right <= screen[0]
+                  and v["Y"] + v["HEIGHT"] + bottom <= screen[1])
+        return inside, "window %dx%d at (%d, %d), frame %d %d %d %d, screen %dx%d" % (
+            v["WIDTH"], v["HEIGHT"], v["X"], v["Y"], left, right, top, bottom, screen[0], screen[1])
 
     def matches(self, path, keys):
         r = subprocess.run([self.render, "--match", path, *keys], capture_output=True, text=True, timeout=120)
