@@ -67,7 +67,7 @@ Screen fixture_screen() {
     s.locate(2, 3);
     for (int c = 1; c < 16; ++c) {
         s.set_text_color(c);
-        s.write_text("Ag");
+        s.print_text("Ag");
     }
     for (int y = 100; y < 116; ++y) {
         for (int x = 300; x < 316; ++x) s.plot_point(static_cast<float>(x), static_cast<float>(y), (x * 7 + y * 3) % 16);

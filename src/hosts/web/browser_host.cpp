@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "view/scaled_blit.hpp"
+#include "view/scaler.hpp"
 
 // The page's side of each call is in web/page.js (slingshotPage). The
 // functions that wait are listed in ASYNCIFY_IMPORTS (web/CMakeLists.txt):
@@ -36,17 +36,14 @@ namespace slingshot {
 namespace {
 
 // Little-endian words whose bytes are the canvas's R, G, B, A.
-const PixelLut& canvas_lut() {
-    static const PixelLut lut = palette_lut(0, 8, 16, 0xFF000000u);
-    return lut;
-}
+constexpr PixelFormat32 canvas_format{0, 8, 16, 0xFF000000u};
 
 constexpr int repeat_flag = 256;
 
 } // namespace
 
 BrowserHost::BrowserHost()
-    : image_(static_cast<std::size_t>(screen_width) * screen_height, canvas_lut()[0]),
+    : image_(static_cast<std::size_t>(screen_width) * screen_height, canvas_format.pack(0, 0, 0)),
       start_ms_(slingshot_page_now_ms()) {}
 
 std::uint64_t BrowserHost::clock_ticks() {
@@ -69,7 +66,7 @@ void BrowserHost::show(Screen& screen) {
     const ChangedArea changed = screen.take_changes();
     const Surface32 surface{image_.data(), screen_width, screen_width, screen_height};
     for (const PixelRect& r : changed.rects()) {
-        draw_scaled(screen, r, canvas_lut(), surface, 1, 0, 0);
+        canvas_scaler_.draw(screen, r, canvas_format, surface);
         slingshot_page_put(image_.data(), r.x, r.y, r.width, r.height);
     }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/host.hpp"
+#include "view/scaler.hpp"
 
 namespace slingshot {
 
@@ -32,6 +33,7 @@ private:
 
     // The canvas's pixels, red, green, blue and alpha bytes in that order.
     std::vector<std::uint32_t> image_;
+    Scaler canvas_scaler_{screen_width, screen_height};
     double start_ms_ = 0.0;
 };
 
