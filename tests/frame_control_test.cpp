@@ -108,15 +108,22 @@ TEST(FramePacing, SlowUpdateGoesOneFramePerTickAndFastUpdateShowsEveryFrame) {
         bool slow;
         int mash_s_until; // S pressed at every poll up to this frame, 0 for none
         std::uint64_t ticks; // clock ticks the run takes; 0 for "as many as frames"
+        std::uint64_t host_running = 0; // ticks since the host started, before the dialog
     };
+    const std::uint64_t a_week = 7 * ticks_per_day;
     const Case cases[] = {
         {"slow", true, 0, 625},
         {"fast", false, 0, 0},
         {"slow, S pressed again and again", true, 300, 0},
+        // Where single precision no longer tells seconds a tick apart.
+        {"slow, after a week", true, 0, 625, a_week},
+        {"slow, after twelve days", true, 0, 625, 12 * ticks_per_day + 1000},
+        {"slow, through the day's wrap at frame 300", true, 0, 625, ticks_per_day - 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HeadlessProgram p;
+        p.host.advance_clock(c.host_running);
         testing::answer(p.host, testing::scenario_options(false, false, false, c.slow));
         p.host.type(" ");
         std::uint64_t ticks_at_start = 0;
@@ -162,7 +169,8 @@ TEST(FramePacing, SlowUpdateGoesOneFramePerTickAndFastUpdateShowsEveryFrame) {
 }
 
 // A pause lets the clock run on; the frames after it must still be seen,
-// each one, though the first of them has no tick to wait for.
+// each one, though the first of them has no tick to wait for, and a slow
+// run then goes on at a tick a frame.
 TEST(FramePacing, EveryFrameIsShownAfterAPauseWhileTheClockRanOn) {
     struct Case {
         const char* what;
@@ -188,10 +196,19 @@ TEST(FramePacing, EveryFrameIsShownAfterAPauseWhileTheClockRanOn) {
             }
         };
         std::vector<int> shown;
+        bool label_seen = false;
+        int resumed_at = 0; // the first frame shown once the pause is over
+        std::uint64_t ticks_at_resume = 0;
         p.host.on_show = [&](HeadlessHost& host) {
             if (p.progress.stage != Stage::run) return;
             // The person at the keyboard takes their time: the clock goes on.
-            if (row_text(p.screen(), 1, 50, 65) == "Single Step Mode") host.advance_clock(40);
+            if (row_text(p.screen(), 1, 50, 65) == "Single Step Mode") {
+                host.advance_clock(40);
+                label_seen = true;
+            } else if (label_seen && resumed_at == 0) {
+                resumed_at = p.progress.frame;
+                ticks_at_resume = host.clock_ticks();
+            }
             const int n = shown_counter(host);
             if (n != 0 && (shown.empty() || shown.back() != n)) shown.push_back(n);
         };
@@ -199,6 +216,11 @@ TEST(FramePacing, EveryFrameIsShownAfterAPauseWhileTheClockRanOn) {
         EXPECT_EQ(p.progress.stage, Stage::end_wait);
         ASSERT_EQ(shown.size(), 625u);
         for (int f = 1; f <= 625; ++f) ASSERT_EQ(shown[static_cast<std::size_t>(f - 1)], f);
+        ASSERT_GT(resumed_at, 10);
+        if (c.slow) {
+            EXPECT_EQ(p.host.clock_ticks() - ticks_at_resume, static_cast<std::uint64_t>(625 - resumed_at))
+                << "ticks waited from the resume at frame " << resumed_at << " to the end";
+        }
     }
 }
 

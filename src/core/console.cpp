@@ -66,7 +66,11 @@ std::string Console::next_key() {
 }
 
 float Console::clock_seconds() {
-    return static_cast<float>(static_cast<double>(host_.clock_ticks()) * seconds_per_tick);
+    // Counted within a day, as the PC's clock counts from midnight: a float
+    // of up to 86,400 seconds tells ticks apart, one of a week no longer
+    // does, and a program left running would then pace by two ticks a frame.
+    const std::uint64_t ticks = host_.clock_ticks() % ticks_per_day;
+    return static_cast<float>(static_cast<double>(ticks) * seconds_per_tick);
 }
 
 void Console::end_program() { throw ProgramEnded{EndReason::end_program}; }

@@ -30,6 +30,7 @@ public:
     // The next key pressed, waiting for one when there is none.
     std::string next_key();
 
+    // Seconds since the day's tick count last began, in steps of a tick.
     float clock_seconds();
 
     [[noreturn]] void end_program();

@@ -48,6 +48,9 @@ public:
 inline constexpr std::uint64_t timer_hz = 1'193'180;
 inline constexpr std::uint64_t timer_counts_per_tick = 65'536;
 inline constexpr double seconds_per_tick = static_cast<double>(timer_counts_per_tick) / timer_hz;
+// The PC's count of ticks since midnight goes back to 0 after this many, a
+// day of them.
+inline constexpr std::uint64_t ticks_per_day = 0x1800B0;
 
 // The ticks that have passed after ms milliseconds.
 constexpr std::uint64_t ticks_after_ms(std::uint64_t ms) { return ms * timer_hz / (timer_counts_per_tick * 1000); }
