@@ -4,10 +4,19 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -350,6 +359,133 @@ TEST(ReplaceFile, APlaceThatCannotBeWrittenLeavesNothingBehind) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(folder.names(), std::vector<std::string>{"a folder.gif"});
         EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "a folder.gif"));
+    }
+}
+
+// Every file under the folder with what it is: "name -> target" for a
+// link, "name mode text" for a file, in order.
+std::vector<std::string> tree(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const std::string name = e.path().lexically_relative(folder).string();
+        if (e.is_symlink()) {
+            out.push_back(name + " -> " + fs::read_symlink(e.path()).string());
+        } else if (e.is_regular_file()) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(e.status().permissions()) & 0777);
+            out.push_back(name + " " + mode + " " + file_text(e.path()));
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(ReplaceFile, WritesThroughLinksAndKeepsTheModeOfWhatItReplaces) {
+    namespace fs = std::filesystem;
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path&)> make; // what is there before, in the folder
+        std::vector<std::string> after;           // tree() once out.gif is written with "new"
+    };
+    const auto write = [](const fs::path& p, const std::string& text, fs::perms mode) {
+        std::ofstream(p) << text;
+        fs::permissions(p, mode);
+    };
+    const Case cases[] = {
+        {"a file of mode 600",
+         [&](const fs::path& d) { write(d / "out.gif", "old", fs::perms::owner_read | fs::perms::owner_write); },
+         {"out.gif 600 new"}},
+        {"a file of mode 755", [&](const fs::path& d) { write(d / "out.gif", "old", fs::perms(0755)); },
+         {"out.gif 755 new"}},
+        {"a link to a file in another folder",
+         [&](const fs::path& d) {
+             fs::create_directory(d / "kept");
+             write(d / "kept" / "real.gif", "old", fs::perms(0640));
+             fs::create_symlink("kept/real.gif", d / "out.gif");
+         },
+         {"kept/real.gif 640 new", "out.gif -> kept/real.gif"}},
+        {"a link to a link",
+         [&](const fs::path& d) {
+             write(d / "real.gif", "old", fs::perms(0600));
+             fs::create_symlink("real.gif", d / "middle.gif");
+             fs::create_symlink(d / "middle.gif", d / "out.gif");
+         },
+         {"middle.gif -> real.gif", "out.gif -> FOLDER/middle.gif", "real.gif 600 new"}},
+        {"a link to nothing yet",
+         [&](const fs::path& d) {
+             fs::create_directory(d / "kept");
+             fs::create_symlink("kept/new.gif", d / "out.gif");
+         },
+         {"kept/new.gif 644 new", "out.gif -> kept/new.gif"}},
+    };
+    const mode_t umask_was = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        c.make(folder.path());
+        std::string error;
+        EXPECT_TRUE(replace_file((folder.path() / "out.gif").string(), bytes_of("new"), &error)) << error;
+        std::vector<std::string> want = c.after;
+        for (std::string& w : want) {
+            if (const auto at = w.find("FOLDER"); at != std::string::npos) w.replace(at, 6, folder.path().string());
+        }
+        EXPECT_EQ(tree(folder.path()), want);
+    }
+    ::umask(umask_was);
+}
+
+// The devices are made in the scratch folder, never taken from /dev: a
+// writer that replaced what it should write to would otherwise replace the
+// machine's own /dev/null.
+TEST(ReplaceFile, WritesStraightToADeviceOrAPipeAndFailsWhenItCannot) {
+    namespace fs = std::filesystem;
+    ScratchFolder folder;
+    const fs::path null = folder.path() / "null", full = folder.path() / "full", pipe = folder.path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink("full", folder.path() / "full.png");
+    const bool devices = ::mknod(null.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0 &&
+                         ::mknod(full.c_str(), S_IFCHR | 0600, ::makedev(1, 7)) == 0;
+    struct Case {
+        fs::path path;
+        bool written;
+        bool device;
+    };
+    const Case cases[] = {
+        {pipe, true, false},
+        {null, true, true},
+        {full, false, true},
+        {folder.path() / "full.png", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        if (c.device && !devices) {
+            std::cout << "skipped " << c.path << ": making a device needs root\n";
+            continue;
+        }
+        // The pipe's reader is there first, so that the writer neither
+        // waits for one nor, if it wrongly replaced the pipe, leaves the
+        // reader waiting.
+        const int reader = c.path == pipe ? ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        std::string error;
+        EXPECT_EQ(replace_file(c.path.string(), bytes_of("GIF89a"), &error), c.written);
+        if (reader >= 0) {
+            char got[16] = {};
+            EXPECT_EQ(::read(reader, got, sizeof got), 6);
+            EXPECT_STREQ(got, "GIF89a");
+            ::close(reader);
+        }
+        if (!c.written) {
+            EXPECT_EQ(error, c.path.string() + ": No space left on device");
+        }
+        // Each is still what it was, and the link still leads to its device.
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+        EXPECT_EQ(fs::read_symlink(folder.path() / "full.png"), "full");
+        if (devices) {
+            EXPECT_TRUE(fs::is_character_file(fs::symlink_status(null)));
+            EXPECT_TRUE(fs::is_character_file(fs::symlink_status(full)));
+        }
+        EXPECT_EQ(folder.names().size(), devices ? 4u : 2u);
     }
 }
 

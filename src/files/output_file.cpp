@@ -1,11 +1,13 @@
 #include "files/output_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace slingshot {
 namespace {
@@ -28,6 +30,36 @@ bool write_all(int fd, std::span<const unsigned char> bytes) {
     return true;
 }
 
+// Where writing to path lands: path itself, or where its symbolic links
+// lead, followed as the system follows them (and as far). *found is the
+// status of what is there, if anything is.
+std::string follow_links(std::string path, std::optional<struct stat>& found, int& why) {
+    constexpr int most_links = 40; // Linux's own limit
+    for (int links = 0; links <= most_links; ++links) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            why = errno == ENOENT ? 0 : errno;
+            found.reset();
+            return path;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            why = 0;
+            found = st;
+            return path;
+        }
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) {
+            why = errno;
+            return path;
+        }
+        target.resize(static_cast<std::size_t>(n));
+        path = !target.empty() && target[0] == '/' ? target : folder_of(path) + target;
+    }
+    why = ELOOP;
+    return path;
+}
+
 } // namespace
 
 bool replace_file(const std::string& path, std::span<const unsigned char> bytes, std::string* error) {
@@ -37,27 +69,48 @@ bool replace_file(const std::string& path, std::span<const unsigned char> bytes,
     };
     if (path.empty() || path.back() == '/') return fail(EISDIR);
 
-    // A hidden name in the same folder, so that the rename stays on one
+    std::optional<struct stat> found;
+    int why = 0;
+    const std::string target = follow_links(path, found, why);
+    if (why != 0) return fail(why);
+    if (found && S_ISDIR(found->st_mode)) return fail(EISDIR);
+    if (found && !S_ISREG(found->st_mode)) {
+        // A device or a pipe has no folder to be replaced in: the bytes go
+        // straight to it, and an error writing them is an error.
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) return fail(errno);
+        bool written = write_all(fd, bytes);
+        why = errno;
+        if (::close(fd) != 0 && written) {
+            written = false;
+            why = errno;
+        }
+        return written || fail(why);
+    }
+
+    // A hidden name in the target's folder, so that the rename stays on one
     // file system; O_EXCL with the mode a plain new file gets (the umask
     // applies), tried under a few names in case another writer holds one.
     // The name is cut short where needed so that it stays within the
     // file system's limit on a name's length.
-    const std::string base = path.substr(folder_of(path).size()).substr(0, 200);
+    const std::string base = target.substr(folder_of(target).size()).substr(0, 200);
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = folder_of(path) + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) +
-                    ".part";
+        temporary = folder_of(target) + "." + base + "." + std::to_string(::getpid()) + "-" +
+                    std::to_string(attempt) + ".part";
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return fail(errno);
     }
     if (fd < 0) return fail(EEXIST);
 
-    const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
-    int why = errno;
+    // A file replaced keeps who may read and write it.
+    const bool mode_kept = !found || ::fchmod(fd, found->st_mode & 07777) == 0;
+    const bool written = mode_kept && write_all(fd, bytes) && ::fsync(fd) == 0;
+    why = errno;
     const bool closed = ::close(fd) == 0;
     if (written && !closed) why = errno;
-    if (written && closed && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    if (written && closed && ::rename(temporary.c_str(), target.c_str()) == 0) return true;
     if (written && closed) why = errno;
     ::unlink(temporary.c_str());
     return fail(why);
