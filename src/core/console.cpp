@@ -1,5 +1,7 @@
 #include "core/console.hpp"
 
+#include <vector>
+
 #include "core/utf8.hpp"
 
 namespace slingshot {
@@ -23,6 +25,9 @@ std::string Console::input_line(std::string_view prompt) {
     screen_.print_text(prompt);
     screen_.show_cursor(true);
     std::string answer;
+    // The bytes each cell of the answer shows, so that BackSpace takes back
+    // what the cell showed even where bytes typed apart make one character.
+    std::vector<std::size_t> cells;
     for (;;) {
         const std::string key = next_key();
         if (is_key(key, key_escape)) {
@@ -31,8 +36,9 @@ std::string Console::input_line(std::string_view prompt) {
         } else if (is_key(key, key_enter)) {
             break;
         } else if (is_key(key, key_backspace)) {
-            if (const std::size_t n = last_code_point_size(answer); n > 0) {
-                answer.resize(answer.size() - n);
+            if (!cells.empty()) {
+                answer.resize(answer.size() - cells.back());
+                cells.pop_back();
                 screen_.erase_back();
             }
         } else if (is_typed_text(key)) {
@@ -43,6 +49,7 @@ std::string Console::input_line(std::string_view prompt) {
                 next_code_point(key, pos);
                 const std::string_view one(key.data() + start, pos - start);
                 answer += one;
+                cells.push_back(one.size());
                 screen_.print_text(one);
             }
         }

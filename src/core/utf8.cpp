@@ -41,20 +41,6 @@ char32_t next_code_point(std::string_view text, std::size_t& pos) {
     return cp;
 }
 
-std::size_t last_code_point_size(std::string_view text) {
-    if (text.empty()) return 0;
-    // Walk back over continuation bytes, then check that the sequence found
-    // really decodes to the end; otherwise the last byte stands alone.
-    std::size_t start = text.size() - 1;
-    for (int back = 0; back < 3 && start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80;
-         ++back) {
-        --start;
-    }
-    std::size_t pos = start;
-    next_code_point(text, pos);
-    return pos == text.size() ? text.size() - start : 1;
-}
-
 void append_utf8(std::string& out, char32_t cp) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = replacement_character;
     if (cp < 0x80) {

@@ -13,9 +13,6 @@ inline constexpr char32_t replacement_character = 0xFFFD;
 // any byte string can be shown without reading past its end.
 char32_t next_code_point(std::string_view text, std::size_t& pos);
 
-// Length in bytes of the last code point of text (0 for an empty text).
-std::size_t last_code_point_size(std::string_view text);
-
 void append_utf8(std::string& out, char32_t code_point);
 
 } // namespace slingshot
