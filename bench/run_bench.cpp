@@ -41,3 +41,27 @@ void BM_DrawnRun(benchmark::State& st) {
 BENCHMARK(BM_DrawnRun)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+#include "app/key_script.hpp"
+
+namespace {
+
+// The animation of the last of N cycles: the runs before it must cost
+// about what they cost without pictures, so the time grows with N by
+// little more than a headless run a cycle, not by an encoded GIF a cycle.
+void BM_GifOfTheLastOfManyCycles(benchmark::State& st) {
+    std::vector<ScriptedKey> keys;
+    for (int cycle = 0; cycle < st.range(0); ++cycle) {
+        for (const char* k : {"Return", "Return", "n", "Return", "Return", "space", "x"}) keys.push_back(*parse_key(k));
+    }
+    for (auto _ : st) {
+        std::vector<unsigned char> bytes;
+        std::string error;
+        if (animate_last_run(keys, bytes, error) != 0) st.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    st.counters["cycles"] = static_cast<double>(st.range(0));
+}
+BENCHMARK(BM_GifOfTheLastOfManyCycles)->Arg(1)->Arg(30)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -9,6 +9,7 @@ Needs Debian's python3-pil (exit 77, skipped, without it)."""
 import csv
 import os
 import pty
+import stat
 import subprocess
 import sys
 import tempfile
@@ -197,6 +198,68 @@ def check_refusals(c):
         left and "left %r" % left, os.listdir(c.path("a folder.gif")) and "wrote into the folder"])
 
 
+def check_keys(c):
+    """Keys as the window takes them, and every key given pressed."""
+    fast = ["Return", "Return", "n", "Return", "Return", "space"]
+    same = [
+        ("a non-ASCII key is typed, and BackSpace takes it back whole", ["é", "BackSpace", "n"] + DEFAULT_RUN,
+         ["n"] + DEFAULT_RUN),
+        # Two bytes typed apart show two cells; BackSpace takes back the
+        # second only, so the answer is not a lone n.
+        ("BackSpace takes back one cell of bytes typed apart: the answer is what is shown",
+         [b"\xc3", b"\x80", "BackSpace", "n"] + DEFAULT_RUN, DEFAULT_RUN),
+        ("keys typed during the last frames do not skip the report", fast + ["@624:a", "@624:b", "@624:c", "@624:n"],
+         fast),
+        ("'--' ends the options", ["--", "--cursor-like.png"] + DEFAULT_RUN, DEFAULT_RUN),
+    ]
+    for n, (what, keys, like) in enumerate(same):
+        if keys[0] == "--":
+            r = subprocess.run([c.render, "--", "--cursor-like.png", *keys[2:]], cwd=c.folder,
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+            got = c.path("--cursor-like.png")
+            problem = r.returncode != 0 and "exit status %d: %s" % (r.returncode, r.stderr.strip())
+        else:
+            r = c.run(c.path("keys-%d.png" % n), *keys)
+            got = c.path("keys-%d.png" % n)
+            problem = r.returncode != 0 and "exit status %d: %s" % (r.returncode, r.stderr.strip())
+        want = c.written("keys-%d-like.png" % n, like)
+        c.check(what, [problem or (rgb(Image.open(got)) != rgb(Image.open(want)) and
+                                   "the screen differs from that of %s" % " ".join(like))])
+
+    unused = [
+        ("keys after ESC", ["Escape", "a", "b"], "keys never pressed: 'a' 'b'"),
+        ("a key for a frame a pause never reaches", fast + ["@1:s", "@2:s"], "a key never pressed: '@2:s'"),
+    ]
+    for what, keys, text in unused:
+        for out in ("unused.gif", "unused.png", "unused.csv"):
+            r = c.run(c.path(out), *keys)
+            c.check("%s, into %s: named, exit status 2, nothing written" % (what, out), [
+                r.returncode != 2 and "exit status %d" % r.returncode,
+                text not in r.stderr and "stderr %r" % r.stderr,
+                os.path.exists(c.path(out)) and "%s written" % out,
+            ])
+
+
+def check_devices(c):
+    """Through a link to a device that is full: the write fails. The
+    device is made in the test's folder, so that a tool that replaced
+    what it writes to could only replace that one."""
+    full = c.path("full")
+    try:
+        os.mknod(full, 0o600 | stat.S_IFCHR, os.makedev(1, 7))
+    except PermissionError:
+        print("skipped a link to a full device: making a device needs root")
+        return
+    os.symlink("full", c.path("full.png"))
+    r = c.run(c.path("full.png"), *DEFAULT_RUN)
+    c.check("a link to a full device: status 1, the link and the device kept", [
+        r.returncode != 1 and "exit status %d" % r.returncode,
+        "No space left on device" not in r.stderr and "stderr %r" % r.stderr,
+        os.readlink(c.path("full.png")) != "full" and "the link was replaced",
+        not stat.S_ISCHR(os.lstat(full).st_mode) and "the device was replaced",
+    ])
+
+
 def check_progress(c):
     quiet = c.run(c.path("quiet.gif"), *DEFAULT_RUN)
     c.check("no progress where stderr is not a terminal", [
@@ -255,6 +318,8 @@ def main():
         check_paused_run(c)
         check_table(c)
         check_refusals(c)
+        check_keys(c)
+        check_devices(c)
         check_progress(c)
         check_readme_pictures(c)
     print("%d passed, %d failed" % (c.passed, c.failed))

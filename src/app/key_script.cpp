@@ -1,0 +1,174 @@
+#include "app/key_script.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+#include "core/utf8.hpp"
+#include "files/gif_file.hpp"
+#include "hosts/headless/headless_host.hpp"
+
+namespace slingshot {
+namespace {
+
+// A whole number and nothing else.
+std::optional<int> whole_number(const std::string& text) {
+    int n = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return n;
+}
+
+// One character in UTF-8, as a window delivers what is typed: é as well as
+// e. A single byte is taken as it is.
+bool is_one_character(const std::string& name) {
+    if (name.size() == 1) return true;
+    std::size_t pos = 0;
+    if (name.empty()) return false;
+    next_code_point(name, pos);
+    // A malformed sequence decodes one byte at a time.
+    return pos == name.size();
+}
+
+std::optional<std::string> key_named(const std::string& name) {
+    if (name == "Return") return std::string(1, key_enter);
+    if (name == "Escape") return std::string(1, key_escape);
+    if (name == "BackSpace") return std::string(1, key_backspace);
+    if (name == "Tab") return std::string(1, key_tab);
+    if (name == "space") return std::string(" ");
+    if (name.size() >= 2 && name[0] == 'F') {
+        const auto n = whole_number(name.substr(1));
+        if (n && *n >= 1 && *n <= 10) return extended_key(static_cast<unsigned char>(key_code::f1 + *n - 1));
+        if (n && *n == 11) return extended_key(key_code::f11);
+        if (n && *n == 12) return extended_key(key_code::f12);
+        return std::nullopt;
+    }
+    if (is_one_character(name)) return name;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ScriptedKey> parse_key(const std::string& argument) {
+    ScriptedKey p;
+    p.argument = argument;
+    std::string name = argument;
+    if (argument.size() > 2 && argument[0] == '@') {
+        const auto colon = argument.find(':');
+        if (colon == std::string::npos) return std::nullopt;
+        const std::string frame = argument.substr(1, colon - 1);
+        if (frame == "?") {
+            p.frame = -1;
+        } else {
+            const auto n = whole_number(frame);
+            if (!n || *n < 1 || *n > frames_per_run) return std::nullopt;
+            p.frame = *n;
+        }
+        name = argument.substr(colon + 1);
+    }
+    const auto key = key_named(name);
+    if (!key) return std::nullopt;
+    p.key = *key;
+    return p;
+}
+
+Outcome run_script(const std::vector<ScriptedKey>& keys, int search_frame, const Watcher& watch) {
+    HeadlessHost host;
+    Console console(host);
+    CycleProgress progress;
+    std::vector<const ScriptedKey*> at_waits;
+    struct During {
+        const ScriptedKey* key;
+        int frame;
+    };
+    std::vector<During> during;
+    for (const ScriptedKey& k : keys) {
+        if (k.frame == 0) {
+            host.type(k.key);
+            at_waits.push_back(&k);
+        } else {
+            during.push_back({&k, k.frame == -1 ? search_frame : k.frame});
+        }
+    }
+    std::size_t next = 0;
+    if (watch) host.on_show = [&](HeadlessHost& h) { watch(h.shown(), progress); };
+    host.on_input = [&](HeadlessHost& h) {
+        while (next < during.size() && progress.stage == Stage::run && progress.frame >= during[next].frame) {
+            h.type_ahead(during[next++].key->key);
+        }
+    };
+    try {
+        main_cycle(console, &progress);
+    } catch (const ProgramEnded&) {
+    }
+    Outcome outcome{console.screen(), progress, {}};
+    // The keys for the waits are taken in order, so those left are the last.
+    const std::size_t waits_used = at_waits.size() - host.typed_pending();
+    for (const ScriptedKey& k : keys) {
+        const bool left = k.frame == 0
+                              ? std::find(at_waits.begin() + static_cast<std::ptrdiff_t>(waits_used), at_waits.end(),
+                                          &k) != at_waits.end()
+                              : std::find_if(during.begin() + static_cast<std::ptrdiff_t>(next), during.end(),
+                                             [&](const During& d) { return d.key == &k; }) != during.end();
+        if (left) outcome.unused.push_back(k.argument);
+    }
+    return outcome;
+}
+
+void LastRun::watch(const CycleProgress& p) {
+    if (p.stage != Stage::run) return;
+    if (p.cycle != cycle) {
+        cycle = p.cycle;
+        table = RunTable{};
+    }
+    // A frame is shown at least once, more often while paused.
+    if (p.frame > table.rows()) table.add(p.observed, p.state);
+}
+
+std::string unused_keys_message(const Outcome& outcome) {
+    std::string text = outcome.unused.size() == 1 ? "a key never pressed:" : "keys never pressed:";
+    for (const std::string& k : outcome.unused) text += " '" + k + "'";
+    return text;
+}
+
+int animate_last_run(const std::vector<ScriptedKey>& keys, std::vector<unsigned char>& bytes, std::string& error,
+                     const std::function<void(int frame)>& on_frame) {
+    // A first pass finds the last run without drawing a picture, so that
+    // the runs before it cost no more than a PNG of them would.
+    int last_cycle = 0;
+    const Outcome found = run_script(keys, 0, [&](const Pixels&, const CycleProgress& p) {
+        if (p.stage == Stage::run) last_cycle = p.cycle;
+    });
+    if (!found.unused.empty()) {
+        error = unused_keys_message(found);
+        return 2;
+    }
+    if (last_cycle == 0) {
+        error = "the keys start no run, so there is nothing to animate";
+        return 2;
+    }
+    GifAnimation gif;
+    Pixels last_added;
+    bool report_added = false;
+    const Outcome outcome = run_script(keys, 0, [&](const Pixels& shown, const CycleProgress& p) {
+        if (p.cycle != last_cycle) return;
+        if (p.stage == Stage::run) {
+            // A wait that shows nothing new (a key wait in a pause, a
+            // wake-up before the tick) adds nothing.
+            if (shown != last_added) {
+                gif.add(shown, frame_delay_cs);
+                last_added = shown;
+                if (on_frame) on_frame(p.frame);
+            }
+        } else if (p.stage == Stage::end_wait && !report_added) {
+            gif.add(shown, report_hold_cs);
+            report_added = true;
+        }
+    });
+    // A run the keys leave unfinished: its last picture, already shown,
+    // stays on show as the report would.
+    if (outcome.progress.cycle == last_cycle && outcome.progress.stage == Stage::run) gif.hold_last(report_hold_cs);
+    return gif.finish(bytes, &error) ? 0 : 1;
+}
+
+} // namespace slingshot
