@@ -3,6 +3,7 @@
 // a test harness standing in for one, its input and a clock.
 
 #include <cstdint>
+#include <exception>
 
 #include "core/keys.hpp"
 #include "core/screen.hpp"
@@ -14,7 +15,10 @@ namespace slingshot {
 // down properly and a test can look at what was on the screen.
 enum class EndReason { end_program, window_closed, script_ended };
 
-struct ProgramEnded {
+struct ProgramEnded : std::exception {
+    explicit ProgramEnded(EndReason why) : reason(why) {}
+    const char* what() const noexcept override { return "the program ended"; }
+
     EndReason reason;
 };
 
