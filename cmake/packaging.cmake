@@ -14,8 +14,29 @@ set(SLINGSHOT_HOMEPAGE "https://c-seed-4da7b8f8.example/slingshot" CACHE STRING
 set(SLINGSHOT_APPSTREAM_ID "example.c_seed_4da7b8f8.slingshot" CACHE STRING "The AppStream component id")
 set(SLINGSHOT_MAINTAINER "The slingshot developers <maintainers@users.noreply.c-seed-4da7b8f8.example>" CACHE STRING
     "The package's maintainer")
-# The date of this version, as the metadata and the changelog give it.
-set(SLINGSHOT_RELEASE_DATE "2026-12-22")
+# The date of this version, from its entry at the head of the changelog
+# (" -- maintainer  Tue, 22 Dec 2026 18:00:00 +0000"), for the metadata and
+# the manual pages as 2026-12-22.
+file(STRINGS data/changelog signoff LIMIT_COUNT 1
+     REGEX "^ -- .*  [A-Z][a-z][a-z], [0-9][0-9]? [A-Z][a-z][a-z] [0-9][0-9][0-9][0-9] ")
+if(NOT signoff MATCHES ", ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "data/changelog: no dated sign-off line in its first entry")
+endif()
+set(year ${CMAKE_MATCH_3})
+set(day ${CMAKE_MATCH_1})
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months "${CMAKE_MATCH_2}" month)
+if(month LESS 0)
+  message(FATAL_ERROR "data/changelog: '${CMAKE_MATCH_2}' is not a month")
+endif()
+math(EXPR month "${month} + 1")
+foreach(part day month)
+  if(${part} LESS 10)
+    set(${part} "0${${part}}")
+  endif()
+endforeach()
+set(SLINGSHOT_RELEASE_DATE "${year}-${month}-${day}")
+set(SLINGSHOT_MAN_DATE "${SLINGSHOT_RELEASE_DATE}")
 
 install(TARGETS slingshot slingshot-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/slingshot.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
