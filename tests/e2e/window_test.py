@@ -22,8 +22,8 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [here, os.path.join(here, "..", "support")]
 import xwindow  # noqa: E402
-from harness import (FAST_DEFAULT, SKIPPED, SLOW_DEFAULT, Failure, expect, failure_detail, file_name,  # noqa: E402
-                     run_cases, take_only)
+from harness import (FAST_DEFAULT, SLOW_DEFAULT, Failure, command_line, expect, failure_detail,  # noqa: E402
+                     file_name, run_cases)
 
 
 def screen(p, keys, timeout=10.0, what=None):
@@ -625,17 +625,9 @@ def measure(binary, render, baseline=None):
 
 
 def main():
-    args = sys.argv[1:]
-    only = take_only(args)
-    if len(args) < 2:
-        print(__doc__)
-        return 2
+    args, only = command_line(__doc__, xwindow.missing_tools)
     binary, render = args[0], args[1]
     failed_dir = args[2] if len(args) > 2 else None
-    missing = xwindow.missing_tools()
-    if missing:
-        print("skipped: missing " + ", ".join(missing))
-        return SKIPPED
     if failed_dir == "--measure":
         baseline = args[4] if len(args) > 4 and args[3] == "--against" else None
         measure(binary, render, baseline)

@@ -5,6 +5,7 @@ A case is a tuple whose first item is its name; the test's run_one(*case)
 returns None when the case passed and the failure's detail when it did not."""
 
 import concurrent.futures
+import sys
 import traceback
 
 FAST_DEFAULT = ["Return", "Return", "n", "Return", "Return"]  # speed up, small, fast, m3 mass 0
@@ -34,14 +35,24 @@ def file_name(case_name):
     return "".join(c if c.isalnum() else "_" for c in case_name)[:60]
 
 
-def take_only(args):
-    """Removes "-k WORDS" from args; returns WORDS, or None without it."""
-    if "-k" not in args:
-        return None
-    at = args.index("-k")
-    only = args[at + 1] if at + 1 < len(args) else ""
-    del args[at:at + 2]
-    return only
+def command_line(usage, missing_tools):
+    """The test's arguments without "-k WORDS", and WORDS (None without
+    it). Ends the test with the usage when fewer than two arguments are
+    given, and as skipped when missing_tools() names any."""
+    args = sys.argv[1:]
+    only = None
+    if "-k" in args:
+        at = args.index("-k")
+        only = args[at + 1] if at + 1 < len(args) else ""
+        del args[at:at + 2]
+    if len(args) < 2:
+        print(usage)
+        sys.exit(2)
+    missing = missing_tools()
+    if missing:
+        print("skipped: missing " + ", ".join(missing))
+        sys.exit(SKIPPED)
+    return args, only
 
 
 def run_cases(cases, run_one, workers, skipped=()):

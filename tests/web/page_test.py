@@ -23,8 +23,8 @@ import urllib.parse
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [here, os.path.join(here, "..", "support")]
 import browser  # noqa: E402
-from harness import (FAST_DEFAULT, SKIPPED, SLOW_DEFAULT, Failure, expect, failure_detail, file_name,  # noqa: E402
-                     run_cases, take_only)
+from harness import (FAST_DEFAULT, SLOW_DEFAULT, Failure, command_line, expect, failure_detail,  # noqa: E402
+                     file_name, run_cases)
 
 
 class Case:
@@ -550,17 +550,9 @@ def measure(page_path, renders):
 
 
 def main():
-    args = sys.argv[1:]
-    only = take_only(args)
-    if len(args) < 2:
-        print(__doc__)
-        return 2
+    args, only = command_line(__doc__, browser.missing_tools)
     page_path, render = os.path.abspath(args[0]), args[1]
     failed_dir = args[2] if len(args) > 2 else None
-    missing = browser.missing_tools()
-    if missing:
-        print("skipped: missing " + ", ".join(missing))
-        return SKIPPED
     renders = browser.Renders(render)
     try:
         if failed_dir == "--measure":
