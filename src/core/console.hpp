@@ -14,7 +14,7 @@ namespace slingshot {
 
 class Console {
 public:
-    explicit Console(Host& host) : host_(host) {}
+    explicit Console(Host& host) : host_(host) { screen_.set_text_listener(host.text_listener()); }
 
     Screen& screen() { return screen_; }
     const Screen& screen() const { return screen_; }

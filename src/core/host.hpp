@@ -45,6 +45,10 @@ public:
     // Ticks of the PC's time-of-day clock since the host started. Never
     // decreases.
     virtual std::uint64_t clock_ticks() = 0;
+
+    // Where the text the program writes is to be told as it is written,
+    // or nowhere (most hosts show only the screen's pixels).
+    virtual TextListener* text_listener() { return nullptr; }
 };
 
 // The PC's clock ticks each time its timer, counting at 1,193,180 Hz, has

@@ -96,6 +96,7 @@ void Screen::clear_screen() {
     row_ = 1;
     column_ = 1;
     pending_wrap_ = false;
+    if (listener_) listener_->cleared();
 }
 
 void Screen::set_text_color(int color) { text_color_ = palette_index(color); }
@@ -104,14 +105,17 @@ void Screen::locate(int row, int column) {
     row_ = std::clamp(row, 1, text_rows);
     column_ = std::clamp(column, 1, text_columns);
     pending_wrap_ = false;
+    if (listener_) listener_->moved();
 }
 
 void Screen::print_text(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) put_cell(next_code_point(text, pos));
+    if (listener_) listener_->written(text);
 }
 
 void Screen::new_line() {
+    if (listener_) listener_->line_ended();
     pending_wrap_ = false;
     column_ = 1;
     if (row_ == text_rows) {
@@ -130,6 +134,7 @@ void Screen::erase_back() {
         return;
     }
     put_cell(U' ');
+    if (listener_) listener_->erased();
     // put_cell advanced the cursor; step back onto the blanked cell.
     if (pending_wrap_) {
         pending_wrap_ = false;

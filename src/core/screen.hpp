@@ -47,6 +47,21 @@ inline constexpr std::array<Rgb, 16> palette = {{
 // than landing in the screen's other members.
 using Pixels = std::vector<std::uint8_t>;
 
+// Told of the text the screen is given, as it is given, by a host that
+// passes the program's words on (the page's text for screen readers). A
+// screen that has none pays a null check a call.
+class TextListener {
+public:
+    virtual ~TextListener() = default;
+    virtual void cleared() = 0;
+    // The cursor was placed: what follows starts a line of its own.
+    virtual void moved() = 0;
+    virtual void written(std::string_view text) = 0;
+    virtual void line_ended() = 0;
+    // The character before the cursor was taken back.
+    virtual void erased() = 0;
+};
+
 class Screen {
 public:
     Screen();
@@ -87,6 +102,8 @@ public:
     }
     // Moves the cursor one cell left on its row and blanks that cell.
     void erase_back();
+
+    void set_text_listener(TextListener* listener) { listener_ = listener; }
 
     void plot_point(float x, float y, int color);
     void draw_circle(float x, float y, float radius, int color);
@@ -137,6 +154,7 @@ private:
     int column_ = 1;
     bool pending_wrap_ = false;
     bool cursor_visible_ = false;
+    TextListener* listener_ = nullptr;
 };
 
 } // namespace slingshot

@@ -183,6 +183,24 @@ class Page:
     def tap(self, selector):
         self.touch(self.centre_of(selector))
 
+    def accessible(self):
+        """From Chromium's accessibility tree: the lines of the log, in order,
+        and the picture's role and name."""
+        nodes = self.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+        by_id = {n["nodeId"]: n for n in nodes}
+        value = lambda n, key: (n.get(key) or {}).get("value")  # noqa: E731
+        lines, picture = [], None
+        for n in nodes:
+            if value(n, "role") == "log":
+                for child in n.get("childIds", []):
+                    c = by_id.get(child)
+                    if c and not c.get("ignored"):
+                        lines.append(value(c, "name") or "".join(
+                            value(by_id[g], "name") or "" for g in c.get("childIds", []) if g in by_id))
+            elif value(n, "role") == "image" and picture is None:
+                picture = value(n, "name")
+        return lines, picture
+
     def ended_line(self):
         """The ended line's text while it shows, else None."""
         return self.js("const e = document.getElementById('ended');"

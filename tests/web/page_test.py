@@ -375,6 +375,43 @@ def no_gesture_loses_the_page(t):
     t.screen([], timeout=0, what="the taps (the Go key) typed nothing into the answer")
 
 
+def a_screen_reader_hears_the_program(t):
+    p = t.page
+
+    def heard(what, condition, timeout=10):
+        found = []
+        browser.wait_for(what, lambda: found.append(p.accessible()) or condition(*found[-1]), timeout)
+        return found[-1]
+
+    said, name = heard("the first question in the log", lambda lines, name: len(lines) >= 2)
+    first = ["Select between speed up or speed down", "Sling shot speed up ? (Y or N)"]
+    expect(said == first, "at the first question the log says %r" % said)
+    expect(name == "Sling shot, a question: Sling shot speed up ? (Y or N)", "the picture is named %r" % name)
+    p.keys("n", "Return", "Return", "n", "Return", "Return")
+    dialog = first + [
+        "Answer: n", "Select between small scale or large scale effect", "Small scale effect ?(Y or N)",
+        "Answer: Enter alone", "Select between Slow or Fast update", "Slow update ? (Y or N)", "Answer: n",
+        "Select mass of m3 = 0 or = 20", "Mass of m3 = 0 ? (Y or N)", "Answer: Enter alone",
+        "Select S for Single Step mode", "Select ESC to terminate simulation", "Select any key to start simulation"]
+    said, _ = heard("the answers and the start hint", lambda lines, name: len(lines) >= len(dialog))
+    expect(said == dialog, "at the start wait the log says %r" % said)
+    p.keys("space")
+    time.sleep(1.5)
+    p.keys("S")
+    said, name = heard("Single Step Mode", lambda lines, name: lines[-1].startswith("Single Step Mode"))
+    n = int(said[-1].split()[-3])
+    run = ["The run starts: Sling shot Speed Down Small Scale Mass m3 = 0, fast update",
+           "Single Step Mode, frame %d of 625" % n]
+    expect(said == dialog + run, "paused, the log says %r" % said[len(dialog):])
+    expect(name == "Sling shot: paused at frame %d of 625" % n, "paused, the picture is named %r" % name)
+    p.keys("x")
+    report = ["The run has ended at frame 625 of 625.", "v3 str 51.64", "v3 end 34.65", "v3 escape 39.68",
+              "start angle m2 99.80"]
+    said, name = heard("the report", lambda lines, name: len(lines) >= len(dialog + run + report), 60)
+    expect(said == dialog + run + report, "after the run the log says %r" % said[len(dialog):])
+    expect(name == "Sling shot: the report: " + "; ".join(report[1:]), "at the report the picture is named %r" % name)
+
+
 def page_scales_by_whole_numbers(t):
     p = t.page
     t.screen([], what="the first question")
@@ -465,6 +502,8 @@ CASES = [
     ("by touch alone: answers, start, pause, step, resume, report, ESC, Start again", a_cycle_by_touch_alone,
      "file", False, TABLET),
     ("swipes and double taps neither navigate, zoom nor scroll", no_gesture_loses_the_page, "file", False, PHONE),
+    ("a screen reader hears the questions, the answers, the pause and the report, in order",
+     a_screen_reader_hears_the_program),
 ]
 
 

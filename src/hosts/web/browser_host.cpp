@@ -31,6 +31,8 @@ EM_JS(void, slingshot_page_put, (const std::uint32_t* image, int x, int y, int w
     slingshotPage.put(image, x, y, width, height);
 });
 EM_JS(double, slingshot_page_now_ms, (), { return performance.now(); });
+EM_JS(void, slingshot_page_say, (const char* text), { slingshotPage.say(UTF8ToString(text)); });
+EM_JS(void, slingshot_page_describe, (const char* text), { slingshotPage.describe(UTF8ToString(text)); });
 
 namespace slingshot {
 namespace {
@@ -71,9 +73,19 @@ void BrowserHost::show(Screen& screen) {
     }
 }
 
+void BrowserHost::tell_page() {
+    for (const std::string& line : spoken_.take_said()) slingshot_page_say(line.c_str());
+    if (spoken_.description() != described_) {
+        described_ = spoken_.description();
+        slingshot_page_describe(described_.c_str());
+    }
+}
+
 void BrowserHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
     pump(keys);
     show(screen);
+    spoken_.waiting(what);
+    tell_page();
     switch (what) {
     case WaitFor::key:
         if (keys.empty()) slingshot_page_wait_for_key();
@@ -91,6 +103,8 @@ void BrowserHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
 
 void BrowserHost::wait_for_restart(Screen& screen) {
     show(screen);
+    spoken_.program_ended();
+    tell_page();
     slingshot_page_wait_for_restart();
 }
 

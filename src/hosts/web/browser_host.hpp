@@ -9,9 +9,11 @@
 // unwinds and rewinds them around each wait.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/host.hpp"
+#include "hosts/web/spoken_text.hpp"
 #include "view/scaler.hpp"
 
 namespace slingshot {
@@ -23,6 +25,7 @@ public:
     void pump(KeyQueue& keys) override;
     void wait(Screen& screen, KeyQueue& keys, WaitFor what) override;
     std::uint64_t clock_ticks() override;
+    TextListener* text_listener() override { return &spoken_; }
 
     // After the program has ended: shows its last screen and the page's
     // line saying so, and returns once the user asks for a new start.
@@ -30,11 +33,15 @@ public:
 
 private:
     void show(Screen& screen);
+    // Hands the page what is to be said and what the picture now shows.
+    void tell_page();
 
     // The canvas's pixels, red, green, blue and alpha bytes in that order.
     std::vector<std::uint32_t> image_;
     Scaler canvas_scaler_{screen_width, screen_height};
     double start_ms_ = 0.0;
+    SpokenText spoken_;
+    std::string described_;
 };
 
 } // namespace slingshot

@@ -228,6 +228,16 @@ var slingshotPage = (function () {
       .addEventListener('change', function () { fit(); watchPixelRatio(); }, { once: true });
   }
 
+  // The program's words for screen readers, a line at a time; the log
+  // keeps the last of them for reading back.
+  function say(text) {
+    setUp();
+    var line = document.createElement('p');
+    line.textContent = text;
+    spoken.appendChild(line);
+    while (spoken.childNodes.length > 100) spoken.removeChild(spoken.firstChild);
+  }
+
   // An event of the page's own loop, after the next paint.
   var afterPaintChannel = null, afterPaint = [];
   function whenPainted(f) {
@@ -283,12 +293,18 @@ var slingshotPage = (function () {
         whenPainted(function () { resume(wake); });
       });
     },
+    say: say,
+    describe: function (text) {
+      setUp();
+      canvas.setAttribute('aria-label', text);
+    },
     failed: function () {
       setUp();
       restartWaiter = null;
       document.getElementById('ended-text').textContent =
         'The program has stopped after an internal error. Reload the page to start it again.';
       document.getElementById('again').hidden = true;
+      say(document.getElementById('ended-text').textContent);
       endedLine.hidden = false;
     },
     waitForRestart: function (wake) {
@@ -298,6 +314,7 @@ var slingshotPage = (function () {
       keyWaiter = null;
       restartWaiter = wake;
       endedLine.hidden = false;
+      say(document.getElementById('ended-text').textContent);
     },
   };
 })();

@@ -1,0 +1,188 @@
+#include "hosts/web/spoken_text.hpp"
+
+#include "physics/model.hpp"
+
+namespace slingshot {
+namespace {
+
+// Runs of blanks made one and none at either end: the screen's columns are
+// not words.
+std::string squeezed(std::string_view text) {
+    std::string out;
+    bool blank = false;
+    for (char c : text) {
+        if (c == ' ') {
+            blank = !out.empty();
+        } else {
+            if (blank) out += ' ';
+            blank = false;
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The frame counter's line is the only one that is a whole number alone.
+// (By hand: the library's conversions would add a tenth to the page.)
+bool whole_number(const std::string& text, int& n) {
+    if (text.empty() || text.size() > 6) return false;
+    n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    return true;
+}
+
+std::string decimal(int n) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + n % 10));
+        n /= 10;
+    } while (n > 0);
+    return digits;
+}
+
+// As frame control writes it over the header while a run is paused.
+constexpr std::string_view single_step_label = "Single Step Mode";
+
+std::string frame_of_run(int frame) {
+    return "frame " + decimal(frame) + " of " + decimal(frames_per_run);
+}
+
+} // namespace
+
+std::vector<std::string> SpokenText::take_said() {
+    std::vector<std::string> said;
+    said.swap(said_lines_);
+    return said;
+}
+
+void SpokenText::say(std::string text) { said_lines_.push_back(std::move(text)); }
+
+void SpokenText::waiting(WaitFor what) {
+    if (part_ == Part::dialog && said_ == 0) {
+        // A prompt: said before anything is typed after it.
+        if (const std::string prompt = squeezed(line_); !prompt.empty()) {
+            say(prompt);
+            said_ = line_.size();
+            describe("Sling shot, a question: " + prompt);
+        }
+    } else if (part_ == Part::run) {
+        // The first wait of a run comes after its first frame: a slow run
+        // waits for the clock, a fast one for the display.
+        if (!run_announced_ && !header_.empty()) {
+            run_announced_ = true;
+            say("The run starts: " + header_ +
+                (what == WaitFor::tick ? ", slow update" : what == WaitFor::refresh ? ", fast update" : ""));
+        }
+        if (paused_ && what == WaitFor::key && frame_ != frame_said_) {
+            frame_said_ = frame_;
+            say("Paused at " + frame_of_run(frame_));
+        }
+    }
+}
+
+void SpokenText::program_ended() {
+    part_ = Part::none;
+    line_.clear();
+    said_ = 0;
+    describe("Sling shot: the program has ended");
+}
+
+void SpokenText::cleared() {
+    line_.clear();
+    said_ = 0;
+    // The cycle clears the screen before its questions and before its run;
+    // selecting the screen also clears it, before any question.
+    if (part_ == Part::dialog && dialog_has_text_) {
+        part_ = Part::run;
+        header_.clear();
+        run_announced_ = false;
+        frame_ = 0;
+        paused_ = false;
+        report_.clear();
+        describe("Sling shot: the run begins");
+    } else if (part_ != Part::dialog) {
+        part_ = Part::dialog;
+        dialog_has_text_ = false;
+        describe("Sling shot: the questions");
+    }
+}
+
+void SpokenText::moved() {
+    line_.clear();
+    said_ = 0;
+}
+
+void SpokenText::written(std::string_view text) { line_ += text; }
+
+void SpokenText::erased() {
+    // The last code point: its first byte and any continuation bytes.
+    while (!line_.empty()) {
+        const auto c = static_cast<unsigned char>(line_.back());
+        line_.pop_back();
+        if ((c & 0xC0) != 0x80) break;
+    }
+    if (said_ > line_.size()) said_ = line_.size();
+}
+
+void SpokenText::line_ended() {
+    const std::string line = std::move(line_);
+    const std::size_t said = said_;
+    line_.clear();
+    said_ = 0;
+    switch (part_) {
+    case Part::none:
+    case Part::dialog:
+        if (said > 0) {
+            const std::string answer = squeezed(std::string_view(line).substr(said));
+            say(answer.empty() ? "Answer: Enter alone" : "Answer: " + answer);
+        } else if (const std::string text = squeezed(line); !text.empty()) {
+            dialog_has_text_ = true;
+            say(text);
+            describe("Sling shot, the questions: " + text);
+        }
+        break;
+    case Part::run:
+        run_line(squeezed(line));
+        break;
+    case Part::report:
+        report_line(squeezed(line));
+        break;
+    }
+}
+
+void SpokenText::report_line(const std::string& line) {
+    if (line.empty()) return;
+    say(line);
+    report_.push_back(line);
+    std::string all = "Sling shot: the report";
+    for (std::size_t i = 0; i < report_.size(); ++i) all += (i == 0 ? ": " : "; ") + report_[i];
+    describe(all);
+}
+
+void SpokenText::run_line(const std::string& line) {
+    int n = 0;
+    if (header_.empty()) {
+        header_ = line;
+    } else if (whole_number(line, n)) {
+        frame_ = n;
+        describe((paused_ ? "Sling shot: paused at " : "Sling shot: run, ") + frame_of_run(n));
+    } else if (line == single_step_label) {
+        paused_ = true;
+        frame_said_ = frame_;
+        say("Single Step Mode, " + frame_of_run(frame_));
+        describe("Sling shot: paused at " + frame_of_run(frame_));
+    } else if (line.empty()) {
+        // The label blanked: the run goes on.
+        paused_ = false;
+    } else if (frame_ > 0) {
+        // The labels come before the first frame, the report after the last.
+        part_ = Part::report;
+        say("The run has ended at " + frame_of_run(frame_) + ".");
+        report_line(line);
+    }
+}
+
+} // namespace slingshot
