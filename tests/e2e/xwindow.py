@@ -9,6 +9,8 @@ import subprocess
 import tempfile
 import time
 
+from harness import scaled_picture_tool
+
 TOOLS = ("Xvfb", "xdotool", "import", "compare", "xprop")
 # Only for the cases that need a window manager.
 WINDOW_MANAGER = "openbox"
@@ -225,12 +227,6 @@ def send_close_request(display, window):
         x11.XFlush(d.dpy)
     finally:
         d.close()
-
-
-def scaled_picture_tool(render):
-    """The test tool beside the render tool's build that scales a saved
-    screen as a window of some size shows it."""
-    return os.path.join(os.path.dirname(os.path.abspath(render)), "tests", "scaled_picture")
 
 
 class Program:

@@ -5,6 +5,7 @@ A case is a tuple whose first item is its name; the test's run_one(*case)
 returns None when the case passed and the failure's detail when it did not."""
 
 import concurrent.futures
+import os
 import sys
 import traceback
 
@@ -13,6 +14,12 @@ SLOW_DEFAULT = ["Return", "Return", "Return", "Return"]
 
 # The exit status ctest counts as skipped.
 SKIPPED = 77
+
+
+def scaled_picture_tool(render):
+    """The test tool, built beside the render tool, that draws a saved
+    screen as the program's scaler shows it at a given size."""
+    return os.path.join(os.path.dirname(os.path.abspath(render)), "tests", "scaled_picture")
 
 
 class Failure(Exception):

@@ -1,7 +1,8 @@
 // scaled_picture SCREEN.png WIDTH HEIGHT fit|whole OUT.png: what a window
 // of that size shows of the screen in SCREEN.png (as slingshot-render
 // writes it, cursor drawn in), drawn by the program's own scaler; for the
-// tests that compare the real window and the page with it.
+// tests that compare the real window and the page with it. Prints where
+// the picture is in it: x, y, width and height.
 
 #include <png.h>
 
@@ -75,5 +76,6 @@ int main(int argc, char** argv) {
     if (!png_image_write_to_file(&image, argv[5], 0, pixels.data(), 0, nullptr)) {
         return fail(std::string("cannot write ") + argv[5] + ": " + image.message);
     }
+    std::printf("%d %d %d %d\n", l.picture.x, l.picture.y, l.picture.width, l.picture.height);
     return 0;
 }

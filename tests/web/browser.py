@@ -15,6 +15,8 @@ import tempfile
 import threading
 import time
 
+from harness import scaled_picture_tool
+
 from PIL import Image
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -35,7 +37,7 @@ SPECIAL = {
 # The canvas's pixels as RGB bytes, base64 (far smaller over the wire than
 # getImageData's array of numbers).
 READ_CANVAS = """
-const c = document.getElementById('screen');
+const c = document.getElementById(arguments[0] || 'screen');
 const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
 const rgb = new Uint8Array(c.width * c.height * 3);
 for (let i = 0, j = 0; i < d.length; i += 4, j += 3) { rgb[j] = d[i]; rgb[j + 1] = d[i + 1]; rgb[j + 2] = d[i + 2]; }
@@ -79,14 +81,28 @@ class Renders:
         self.made = {}
         self.lock = threading.Lock()
 
-    def rgb(self, keys):
+    def _png(self, keys):
         keys = tuple(keys)
         with self.lock:
             if keys not in self.made:
                 out = os.path.join(self.dir, "%d.png" % len(self.made))
                 subprocess.run([self.render, "--cursor", out, *keys], check=True, timeout=120)
-                self.made[keys] = Image.open(out).convert("RGB").tobytes()
+                self.made[keys] = (out, Image.open(out).convert("RGB").tobytes())
             return self.made[keys]
+
+    def rgb(self, keys):
+        return self._png(keys)[1]
+
+    def scaled(self, keys, width, height, rule):
+        """What the program's scaler shows of the keys' screen in an area of
+        width x height: ((x, y, w, h) of the picture in it, its RGB bytes)."""
+        screen, _ = self._png(keys)
+        fd, out = tempfile.mkstemp(suffix=".png", dir=self.dir)
+        os.close(fd)
+        place = subprocess.run([scaled_picture_tool(self.render), screen, str(width), str(height), rule, out],
+                               check=True, capture_output=True, text=True, timeout=60).stdout.split()
+        x, y, w, h = (int(n) for n in place)
+        return (x, y, w, h), Image.open(out).convert("RGB").crop((x, y, x + w, y + h)).tobytes()
 
     def frame_matching(self, rgb, keys):
         """Runs slingshot-render --match on a capture; returns (ok, output)."""
@@ -134,6 +150,11 @@ class Page:
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
+
+    def display_rgb(self):
+        """The display canvas: (width, height, its RGB bytes)."""
+        w, h, data = self.js(READ_CANVAS, "display")
+        return w, h, base64.b64decode(data)
 
     def canvas_rgb(self):
         w, h, data = self.js(READ_CANVAS)

@@ -412,33 +412,76 @@ def a_screen_reader_hears_the_program(t):
     expect(name == "Sling shot: the report: " + "; ".join(report[1:]), "at the report the picture is named %r" % name)
 
 
-def page_scales_by_whole_numbers(t):
+def display_shows_the_scaler(t, keys, rule, what, timeout=10):
+    """Waits until the display canvas fills the largest picture the area
+    allows (in device pixels, by the rule) and shows exactly what the
+    program's scaler makes of the keys' screen there."""
+    p = t.page
+
+    def shown():
+        area, ratio, size, rect = p.js(
+            "const a = document.getElementById('picture'), d = document.getElementById('display');"
+            "const r = d.getBoundingClientRect(), q = a.getBoundingClientRect();"
+            "return [[a.clientWidth, a.clientHeight], devicePixelRatio, [d.width, d.height],"
+            " [r.left - q.left, r.top - q.top, r.width, r.height]]")
+        device = [int(area[0] * ratio), int(area[1] * ratio)]
+        place, want = t.renders.scaled(keys, device[0], device[1], rule)
+        shown.last = "area %r at ratio %r: the display canvas is %r shown at %r, want %r" % (
+            device, ratio, size, [round(v * ratio, 1) for v in rect], list(place))
+        if size != list(place[2:]) or any(abs(rect[i] * ratio - place[i]) > 1 for i in range(4)):
+            return False
+        w, h, got = p.display_rgb()
+        shown.rgb = (w, h, got)
+        if got != want:
+            shown.last += "; %d pixels differ from the scaler's picture" % browser.differing_pixels(got, want)
+            return False
+        return True
+
+    try:
+        browser.wait_for(what, shown, timeout)
+    except AssertionError:
+        if getattr(shown, "rgb", None) and t.failed_dir:
+            w, h, got = shown.rgb
+            os.makedirs(t.failed_dir, exist_ok=True)
+            browser.Image.frombytes("RGB", (w, h), got).save(
+                os.path.join(t.failed_dir, file_name(t.name) + "-display.png"))
+        raise Failure("%s: %s" % (what, shown.last))
+
+
+def set_viewport(page, width, height):
+    """The page's viewport as in a browser window of that inner size."""
+    page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+
+def page_fills_its_area_sharply(t):
     p = t.page
     t.screen([], what="the first question")
-    # The last window is smaller than the screen: the canvas then starts at
-    # the top left, all of it reachable by scrolling, none of it cut off.
-    for window in ((1400, 1100), (1300, 1000), (700, 560), (1920, 1500), (500, 300)):
+    # The last window is smaller than the screen: the picture is scaled down.
+    for window in ((1400, 1100), (700, 560), (500, 300)):
         p.driver.set_window_size(*window)
+        display_shows_the_scaler(t, [], "fit", "window %r" % (window,))
+    # A 1920 x 1080 screen's browser window, less the browser's bars.
+    set_viewport(p, 1920, 937)
+    display_shows_the_scaler(t, [], "fit", "a 1920 x 937 viewport")
+    p.keys(*FAST_DEFAULT, "space")
+    display_shows_the_scaler(t, FAST_DEFAULT + ["space"], "fit", "a fast run, after the resizes", timeout=60)
+    t.screen(FAST_DEFAULT + ["space"], timeout=0, what="canvas#screen, 640 x 480, after the resizes")
 
-        def fitted():
-            stage, css, ratio, place = p.js(
-                "const s = document.getElementById('picture'), c = document.getElementById('screen');"
-                "const r = c.getBoundingClientRect();"
-                "return [[s.clientWidth, s.clientHeight], [c.clientWidth, c.clientHeight], devicePixelRatio,"
-                " [r.left + s.scrollLeft, r.top + s.scrollTop]]")
-            scale = max(1, min(int(stage[0] * ratio // 640), int(stage[1] * ratio // 480)))
-            want_css = [round(640 * scale / ratio), round(480 * scale / ratio)]
-            want_place = [max(0, (stage[i] - want_css[i]) / 2) for i in range(2)]
-            fitted.last = (stage, css, ratio, scale, place, want_place)
-            return css == want_css and all(abs(place[i] - want_place[i]) <= 1 for i in range(2))
 
-        try:
-            browser.wait_for("re-fitted", fitted, 5)
-        except AssertionError:
-            raise Failure("window %r: the canvas is %r at %r in a stage of %r at ratio %r, want scale %d at %r"
-                          % (window, fitted.last[1], fitted.last[4], fitted.last[0], fitted.last[2], fitted.last[3],
-                             fitted.last[5]))
-    t.screen([], timeout=0, what="the picture is the same after resizing")
+def page_scales_by_whole_numbers_when_asked(t):
+    p = t.page
+    p.driver.get(p.driver.current_url + "?scale=whole")
+    t.screen([], what="the first question")
+    p.driver.set_window_size(1400, 1100)
+    display_shows_the_scaler(t, [], "whole", "?scale=whole, window (1400, 1100)")
+    set_viewport(p, 1920, 1200)
+    display_shows_the_scaler(t, [], "whole", "?scale=whole, a 1920 x 1200 viewport")
+
+
+def phone_fills_its_width(t):
+    t.screen([], what="the first question")
+    display_shows_the_scaler(t, [], "fit", "a phone in portrait")
 
 
 def internal_fault_says_so(t):
@@ -492,7 +535,10 @@ CASES = [
     ("100 keys then ESC during a slow run: ended within a second", key_storm_then_escape),
     ("a key at the end wait: the questions again", key_at_end_wait),
     ("Alt+Enter toggles full screen; it and Alt+letter never reach an answer", page_keys_never_reach_the_program),
-    ("the canvas is scaled by whole numbers and re-fitted on resize", page_scales_by_whole_numbers),
+    ("the display canvas fills the area sharply, at 1920 x 937 and on resize", page_fills_its_area_sharply),
+    ("?scale=whole: the display canvas at whole-number scales", page_scales_by_whole_numbers_when_asked),
+    ("a phone in portrait: the display canvas fills the width in device pixels", phone_fills_its_width, "file",
+     False, PHONE),
     ("served over HTTP: the same page", from_a_web_server, "http"),
     ("an internal fault shows a line instead of a page that takes no keys", internal_fault_says_so, "file", True),
     ("F5, F12, Ctrl+L and the like stay the browser's; the program's keys do not", keys_the_browser_keeps),

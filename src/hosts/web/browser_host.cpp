@@ -24,12 +24,23 @@ EM_JS(void, slingshot_page_sleep_until, (double due_ms), {
 EM_JS(void, slingshot_page_wait_for_refresh, (), {
     Asyncify.handleSleep(function(wake) { slingshotPage.waitForRefresh(wake); });
 });
-EM_JS(void, slingshot_page_wait_for_restart, (), {
-    Asyncify.handleSleep(function(wake) { slingshotPage.waitForRestart(wake); });
+// 1 once the user asks for a new start, 0 when the picture must be drawn
+// again meanwhile.
+EM_JS(int, slingshot_page_wait_for_restart, (), {
+    return Asyncify.handleSleep(function(wake) { slingshotPage.waitForRestart(wake); });
 });
 EM_JS(void, slingshot_page_put, (const std::uint32_t* image, int x, int y, int width, int height), {
     slingshotPage.put(image, x, y, width, height);
 });
+// The display pixels the picture may fill and the scale rule: width, height
+// and 1 for whole numbers.
+EM_JS(void, slingshot_page_display_area, (int* out), { slingshotPage.displayArea(out); });
+// Shows the part (x, y, width, height) of the picture image, which is
+// image_width x image_height, placed at (left, top) of its area.
+EM_JS(void, slingshot_page_put_display,
+      (const std::uint32_t* image, int image_width, int image_height, int left, int top, int x, int y, int width,
+       int height),
+      { slingshotPage.putDisplay(image, image_width, image_height, left, top, x, y, width, height); });
 EM_JS(double, slingshot_page_now_ms, (), { return performance.now(); });
 EM_JS(void, slingshot_page_say, (const char* text), { slingshotPage.say(UTF8ToString(text)); });
 EM_JS(void, slingshot_page_describe, (const char* text), { slingshotPage.describe(UTF8ToString(text)); });
@@ -71,6 +82,31 @@ void BrowserHost::show(Screen& screen) {
         canvas_scaler_.draw(screen, r, canvas_format, surface);
         slingshot_page_put(image_.data(), r.x, r.y, r.width, r.height);
     }
+
+    std::array<int, 3> area{};
+    slingshot_page_display_area(area.data());
+    const ScaleRule rule = area[2] != 0 ? ScaleRule::whole : ScaleRule::fit;
+    const bool whole = !display_ || area[0] != display_area_[0] || area[1] != display_area_[1] || rule != display_rule_;
+    if (whole) {
+        display_area_ = {area[0], area[1]};
+        display_rule_ = rule;
+        display_layout_ = layout_in(area[0], area[1], rule);
+        display_.emplace(display_layout_.picture.width, display_layout_.picture.height);
+        display_image_.assign(static_cast<std::size_t>(display_layout_.picture.area()), canvas_format.pack(0, 0, 0));
+    }
+    const PixelRect& place = display_layout_.picture;
+    if (place.empty()) return;
+    const Surface32 picture{display_image_.data(), place.width, place.width, place.height};
+    const auto put = [&](const PixelRect& p) {
+        display_->draw(screen, p, canvas_format, picture);
+        slingshot_page_put_display(display_image_.data(), place.width, place.height, place.x, place.y, p.x, p.y,
+                                   p.width, p.height);
+    };
+    if (whole) {
+        put({0, 0, place.width, place.height});
+        return;
+    }
+    for (const PixelRect& r : changed.rects()) put(display_->picture_rect(r));
 }
 
 void BrowserHost::tell_page() {
@@ -105,7 +141,8 @@ void BrowserHost::wait_for_restart(Screen& screen) {
     show(screen);
     spoken_.program_ended();
     tell_page();
-    slingshot_page_wait_for_restart();
+    // Drawn again meanwhile whenever the page's area changes.
+    while (slingshot_page_wait_for_restart() == 0) show(screen);
 }
 
 } // namespace slingshot

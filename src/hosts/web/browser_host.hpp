@@ -8,7 +8,9 @@
 // animation frame. The program's loops stay as they are written; Asyncify
 // unwinds and rewinds them around each wait.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,13 @@ private:
     // The canvas's pixels, red, green, blue and alpha bytes in that order.
     std::vector<std::uint32_t> image_;
     Scaler canvas_scaler_{screen_width, screen_height};
+    // The picture as the page shows it, in the display's pixels, for the
+    // area and rule it was drawn for.
+    std::optional<Scaler> display_;
+    std::vector<std::uint32_t> display_image_;
+    std::array<int, 2> display_area_{};
+    ScaleRule display_rule_ = ScaleRule::fit;
+    WindowLayout display_layout_;
     double start_ms_ = 0.0;
     SpokenText spoken_;
     std::string described_;

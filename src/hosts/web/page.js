@@ -77,6 +77,13 @@ var slingshotPage = (function () {
 
   var canvas = null, stage = null, picture = null, endedLine = null, spoken = null, context = null;
   var image = null, imageAt = -1;
+  // The picture as shown: a canvas of the display's own pixels, drawn by
+  // the program's scaler; canvas#screen beneath it keeps the 640 x 480
+  // screen (for tools, and the keyboard's focus) but is not seen.
+  var display = null, displayContext = null, displayImage = null, displayAt = -1;
+  var wholeScale = /[?&]scale=whole(&|$)/.test(location.search);
+  var areaChanged = false;
+  var endedSaid = false;    // the ended line has been said since the end
   var keys = [];            // { bytes, repeat }, oldest first
   var keyWaiter = null;     // resumes the program once a key comes
   var restartWaiter = null; // resumes it once the user starts it again
@@ -88,11 +95,11 @@ var slingshotPage = (function () {
   var stats = { busyMs: 0, wakes: 0, firstPutMs: -1, resumedAt: -1 };
 
   // Resumes the program after the current event has been handled.
-  function resume(wake) {
+  function resume(wake, value) {
     Promise.resolve().then(function () {
       stats.resumedAt = performance.now();
       ++stats.wakes;
-      wake();
+      wake(value);
     });
   }
   // The program is about to give the thread back.
@@ -101,13 +108,31 @@ var slingshotPage = (function () {
     stats.resumedAt = -1;
   }
 
+  // The picture's area changed: the program draws it again at the new
+  // size, woken if it waits for a key or a new start.
   function fit() {
-    var ratio = window.devicePixelRatio || 1;
-    var scale = Math.max(1, Math.floor(Math.min(picture.clientWidth * ratio / width, picture.clientHeight * ratio / height)));
-    canvas.style.width = (width * scale / ratio) + 'px';
-    canvas.style.height = (height * scale / ratio) + 'px';
+    areaChanged = true;
+    if (keyWaiter) {
+      var wake = keyWaiter;
+      keyWaiter = null;
+      resume(wake);
+    } else if (restartWaiter) {
+      var again = restartWaiter;
+      restartWaiter = null;
+      resume(again, 0);
+    }
   }
 
+  // Both canvases where the program put the picture, in CSS pixels.
+  function place(width, height, left, top) {
+    var ratio = window.devicePixelRatio || 1;
+    [display, canvas].forEach(function (c) {
+      c.style.width = (width / ratio) + 'px';
+      c.style.height = (height / ratio) + 'px';
+      c.style.left = (left / ratio) + 'px';
+      c.style.top = (top / ratio) + 'px';
+    });
+  }
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(function () {});
@@ -122,8 +147,9 @@ var slingshotPage = (function () {
     restartWaiter = null;
     endedLine.hidden = true;
     keys = [];
+    endedSaid = false;
     canvas.focus();
-    resume(wake);
+    resume(wake, 1);
   }
 
   function isEnter(bytes) { return bytes.length === 1 && bytes[0] === 13; }
@@ -204,6 +230,8 @@ var slingshotPage = (function () {
     spoken = document.getElementById('spoken');
     context = canvas.getContext('2d', { alpha: false });
     context.imageSmoothingEnabled = false;
+    display = document.getElementById('display');
+    displayContext = display.getContext('2d', { alpha: false });
     document.addEventListener('keydown', onKeyDown);
     document.addEventListener('click', function (e) {
       canvas.focus();
@@ -217,7 +245,6 @@ var slingshotPage = (function () {
     window.addEventListener('resize', fit);
     document.addEventListener('fullscreenchange', fit);
     watchPixelRatio();
-    fit();
     canvas.focus();
   }
 
@@ -272,9 +299,33 @@ var slingshotPage = (function () {
       context.putImageData(image, 0, 0, x, y, w, h);
       if (stats.firstPutMs < 0) stats.firstPutMs = performance.now();
     },
+    // The device pixels the picture may fill, and whether it is scaled by
+    // whole numbers, as three ints at out.
+    displayArea: function (out) {
+      setUp();
+      var ratio = window.devicePixelRatio || 1;
+      areaChanged = false;
+      HEAP32[out >> 2] = Math.floor(picture.clientWidth * ratio);
+      HEAP32[(out >> 2) + 1] = Math.floor(picture.clientHeight * ratio);
+      HEAP32[(out >> 2) + 2] = wholeScale ? 1 : 0;
+    },
+    putDisplay: function (pixels, width, height, left, top, x, y, w, h) {
+      setUp();
+      if (display.width !== width || display.height !== height) {
+        display.width = width;
+        display.height = height;
+        displayImage = null;
+      }
+      if (!displayImage || displayAt !== pixels || displayImage.data.buffer !== HEAPU8.buffer) {
+        displayImage = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+        displayAt = pixels;
+      }
+      displayContext.putImageData(displayImage, 0, 0, x, y, w, h);
+      place(width, height, left, top);
+    },
     waitForKey: function (wake) {
       sleeping();
-      if (keys.length > 0) resume(wake);
+      if (keys.length > 0 || areaChanged) resume(wake);
       else keyWaiter = wake;
     },
     sleepUntil: function (dueMs, wake) {
@@ -312,9 +363,12 @@ var slingshotPage = (function () {
       setUp();
       keys = [];
       keyWaiter = null;
-      restartWaiter = wake;
       endedLine.hidden = false;
-      say(document.getElementById('ended-text').textContent);
+      // Said once, not again each time the picture is drawn afresh meanwhile.
+      if (!endedSaid) say(document.getElementById('ended-text').textContent);
+      endedSaid = true;
+      if (areaChanged) resume(wake, 0);
+      else restartWaiter = wake;
     },
   };
 })();
