@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/key_script.hpp"
 #include "files/run_table.hpp"
 #include "physics/model.hpp"
 #include "files/gif_file.hpp"
@@ -150,6 +151,45 @@ TEST(RunTable, RowsAreTheModelsDoublesAndTheLastRowTheReport) {
         EXPECT_NEAR(last["escape3"], c.v3_escape, 0.005);
         // Sped up, m3 leaves faster than the escape speed; slowed, it stays bound.
         EXPECT_EQ(last["speed3"] > last["escape3"], !c.choice.speed_down);
+    }
+}
+
+// The table the render tool writes for a script of keys is the last run
+// the program drew, a row for each frame it showed, once.
+TEST(RunTable, TheFramesOfTheLastRunAsTheProgramDrewThem) {
+    const std::vector<std::string> run = {"Return", "Return", "Return", "Return", "space"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> keys; // after the run's start
+        int rows;
+        ScenarioChoice last_run;
+    };
+    const Case cases[] = {
+        {"a whole run", {}, 625, {}},
+        {"ended by ESC after frame 300", {"@300:Escape"}, 300, {}},
+        {"paused at frame 100, stepped, resumed", {"@100:S", "S", "S", "x"}, 625, {}},
+        {"the second of two runs", {"q", "n", "Return", "Return", "Return", "Return", "space"}, 625, {true, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ScriptedKey> keys;
+        for (const std::string& k : run) keys.push_back(*parse_key(k));
+        for (const std::string& k : c.keys) {
+            const auto key = parse_key(k);
+            ASSERT_TRUE(key) << k;
+            keys.push_back(*key);
+        }
+        LastRun last;
+        const Outcome outcome = run_script(keys, 0, [&](const Pixels&, const CycleProgress& p) { last.watch(p); });
+        EXPECT_TRUE(outcome.unused.empty());
+        const Table t = read_table(last.table.csv());
+        ASSERT_EQ(t.rows.size(), static_cast<std::size_t>(c.rows));
+        for (std::size_t i = 0; i < t.rows.size(); ++i) ASSERT_EQ(t.rows[i]["frame"], static_cast<double>(i + 1));
+        // Its rows are the model's: the last is that frame's.
+        ModelRun model(c.last_run);
+        while (model.last_frame().frame < c.rows) model.advance();
+        EXPECT_EQ(t.rows.back()["x3"], model.state().x3);
+        EXPECT_EQ(t.rows.back()["speed2"], model.last_frame().speed2);
     }
 }
 
