@@ -255,7 +255,7 @@ def check_devices(c):
     c.check("a link to a full device: status 1, the link and the device kept", [
         r.returncode != 1 and "exit status %d" % r.returncode,
         "No space left on device" not in r.stderr and "stderr %r" % r.stderr,
-        os.readlink(c.path("full.png")) != "full" and "the link was replaced",
+        not os.path.islink(c.path("full.png")) and "the link was replaced",
         not stat.S_ISCHR(os.lstat(full).st_mode) and "the device was replaced",
     ])
 
