@@ -64,11 +64,12 @@ int main(int argc, char** argv) {
         try {
             slingshot::main_cycle(console);
         } catch (const slingshot::ProgramEnded&) {
-            // ESC or the window closed: a normal end.
+            // ESC, the window closed or a signal: a normal end.
         }
     } catch (const slingshot::WindowError& e) {
         std::cerr << "slingshot: " << e.what() << "\n";
         return 1;
     }
+    if (const int signal = slingshot::ending_signal(); signal != 0) return 128 + signal;
     return 0;
 }

@@ -13,7 +13,7 @@ namespace slingshot {
 // How the program came to an end. end_program() and a closed window both
 // unwind to the entry point by throwing this, so that the window is shut
 // down properly and a test can look at what was on the screen.
-enum class EndReason { end_program, window_closed, script_ended };
+enum class EndReason { end_program, window_closed, script_ended, signalled };
 
 struct ProgramEnded : std::exception {
     explicit ProgramEnded(EndReason why) : reason(why) {}

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "hosts/sdl/ending_signals.hpp"
 #include "hosts/sdl/sdl_keys.hpp"
 #include "view/window_drawing.hpp"
 #include "hosts/sdl/window_host.hpp"
@@ -56,13 +57,7 @@ unsigned long x_window_of(SDL_Window* window) {
     return 0;
 }
 
-struct DestroyWindow {
-    void operator()(SDL_Window* window) const {
-        XErrorFilter::window_destroyed(x_window_of(window));
-        SDL_DestroyWindow(window);
-    }
-};
-using OwnedWindow = std::unique_ptr<SDL_Window, DestroyWindow>;
+using OwnedWindow = std::unique_ptr<SDL_Window, Release<SDL_DestroyWindow>>;
 
 // A variable set to nothing counts as not set, as it does for SDL and Xlib.
 const char* set_in_environment(const char* name) {
@@ -87,6 +82,8 @@ public:
             // Probing for Wayland where there is none only adds noise on stderr.
             if (!wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         }
+        // SIGINT and SIGTERM are the program's own (EndingSignals).
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             std::string why = "cannot open a window";
             if (!driver_chosen && !wayland) why += std::string(" on X display ") + x_display;
@@ -105,6 +102,9 @@ public:
         // Other drivers (Wayland) have no surface of their own and keep
         // SDL's choice. Read when the window's surface is first made.
         if (driver && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // X's own events, for the one SDL does not report: the window
+        // destroyed by another client.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
     ~SdlVideo() { SDL_Quit(); }
     SdlVideo(const SdlVideo&) = delete;
@@ -173,6 +173,7 @@ void set_icon(SDL_Window* window) {
 class SdlHost final : public Host {
 public:
     explicit SdlHost(ScaleRule rule);
+    ~SdlHost() override;
 
     void pump(KeyQueue& keys) override;
     void wait(Screen& screen, KeyQueue& keys, WaitFor what) override;
@@ -180,6 +181,11 @@ public:
 
 private:
     void handle(const SDL_Event& event, KeyQueue& keys);
+    // Ends the program when a signal has asked for it.
+    static void check_signals();
+    // Why the window cannot be drawn in, in the user's terms where the
+    // display's depth is the reason.
+    std::string cannot_draw() const;
     void take_events(KeyQueue& keys);
     // Takes in events until the given time on SDL's clock.
     void sleep_until(std::uint64_t due_ms, KeyQueue& keys);
@@ -192,7 +198,9 @@ private:
     // manager's frame is known.
     void fit_to_work_area();
 
-    // In this order: the filter outlives SDL, SDL outlives the window.
+    // In this order: the signals and the filter outlive SDL, SDL outlives
+    // the window.
+    EndingSignals signals_;
     XErrorFilter x_errors_;
     SdlVideo video_;
     OwnedWindow window_;
@@ -204,6 +212,8 @@ private:
     PixelFormat32 format_{};
     bool whole_window_ = true;
     bool placed_ = false; // the first size and place are final
+    // The X window was destroyed by another client.
+    bool window_gone_ = false;
 
     KeyTranslator translator_;
     std::uint64_t start_ms_ = 0;
@@ -227,8 +237,14 @@ SdlHost::SdlHost(ScaleRule rule) : rule_(rule) {
     // No smaller than the screen's pixels, unless the desktop is.
     SDL_SetWindowMinimumSize(window_.get(), std::min(screen_width, place.w), std::min(screen_height, place.h));
     set_icon(window_.get());
+    // SDL's X shared memory knows displays of 8 bits to each of red, green
+    // and blue at most; on others, a 30-bit display among them, the window's
+    // pixels are a GL texture. Read when the surface is first made.
+    if (SDL_GetWindowPixelFormat(window_.get()) == SDL_PIXELFORMAT_UNKNOWN) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+    }
     SDL_ShowWindow(window_.get());
-    if (!SDL_GetWindowSurface(window_.get())) throw WindowError(sdl_error("cannot draw in the window"));
+    if (!SDL_GetWindowSurface(window_.get())) throw WindowError(cannot_draw());
     read_refresh_rate();
     SDL_StartTextInput();
     start_ms_ = SDL_GetTicks64();
@@ -245,6 +261,39 @@ void SdlHost::fit_to_work_area() {
     SDL_GetWindowSize(window_.get(), &w, &h);
     if (w != place.w || h != place.h) SDL_SetWindowSize(window_.get(), place.w, place.h);
     SDL_SetWindowPosition(window_.get(), place.x, place.y);
+}
+
+SdlHost::~SdlHost() {
+    if (!window_gone_) return;
+    // SDL 2.26 hides a window before destroying it and then waits for X to
+    // say it is unmapped, which a window already destroyed never does: the
+    // wait is given what it waits for.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_.get(), &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    XEvent unmapped{};
+    unmapped.xunmap.type = UnmapNotify;
+    unmapped.xunmap.display = info.info.x11.display;
+    unmapped.xunmap.event = info.info.x11.window;
+    unmapped.xunmap.window = info.info.x11.window;
+    XPutBackEvent(info.info.x11.display, &unmapped);
+}
+
+std::string SdlHost::cannot_draw() const {
+    const std::string sdl_says = sdl_error("cannot draw in the window");
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_.get(), &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return sdl_says;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) return sdl_says;
+    const int depth = attributes.depth;
+    if (depth >= 15 && depth != 30) return sdl_says;
+    return "cannot draw in the window: the X display " + std::string(DisplayString(info.info.x11.display)) +
+           " has a depth of " + std::to_string(depth) + " bits, and the window needs 15, 16, 24 or 30";
+}
+
+void SdlHost::check_signals() {
+    if (EndingSignals::received() != 0) throw ProgramEnded{EndReason::signalled};
 }
 
 void SdlHost::read_refresh_rate() {
@@ -266,6 +315,15 @@ void SdlHost::handle(const SDL_Event& event, KeyQueue& keys) {
     switch (event.type) {
     case SDL_QUIT:
         throw ProgramEnded{EndReason::window_closed};
+    case SDL_SYSWMEVENT: {
+        const SDL_SysWMmsg* m = event.syswm.msg;
+        if (m && m->subsystem == SDL_SYSWM_X11 && m->msg.x11.event.type == DestroyNotify &&
+            m->msg.x11.event.xdestroywindow.window == x_window_of(window_.get())) {
+            window_gone_ = true;
+            throw ProgramEnded{EndReason::window_closed};
+        }
+        return;
+    }
     case SDL_WINDOWEVENT:
         if (!placed_) fit_to_work_area();
         switch (event.window.event) {
@@ -364,6 +422,7 @@ void SdlHost::show(Screen& screen) {
 }
 
 void SdlHost::pump(KeyQueue& keys) {
+    check_signals();
     // Polled once a frame: asking X for events at most once a millisecond
     // keeps the window from slowing the model.
     const std::uint64_t now = SDL_GetTicks64();
@@ -375,6 +434,7 @@ void SdlHost::pump(KeyQueue& keys) {
 
 void SdlHost::sleep_until(std::uint64_t due_ms, KeyQueue& keys) {
     for (std::uint64_t now = SDL_GetTicks64(); now < due_ms; now = SDL_GetTicks64()) {
+        check_signals();
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(due_ms - now, longest_sleep_ms)))) {
             handle(event, keys);
@@ -384,6 +444,7 @@ void SdlHost::sleep_until(std::uint64_t due_ms, KeyQueue& keys) {
 }
 
 void SdlHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
+    check_signals();
     take_events(keys);
     show(screen);
     switch (what) {
@@ -415,5 +476,7 @@ void SdlHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
 } // namespace
 
 std::unique_ptr<Host> open_window(ScaleRule rule) { return std::make_unique<SdlHost>(rule); }
+
+int ending_signal() { return EndingSignals::received(); }
 
 } // namespace slingshot

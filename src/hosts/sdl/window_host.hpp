@@ -21,4 +21,8 @@ public:
 // rule given; throws WindowError.
 std::unique_ptr<Host> open_window(ScaleRule rule = ScaleRule::fit);
 
+// The signal (SIGINT, SIGTERM) that ended the window's program, 0 when none
+// did. The program's exit status is then 128 + its number.
+int ending_signal();
+
 } // namespace slingshot

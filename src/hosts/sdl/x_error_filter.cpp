@@ -1,52 +1,51 @@
 #include "hosts/sdl/x_error_filter.hpp"
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <cstddef>
+#include <atomic>
+#include <string>
 
 namespace slingshot {
 namespace {
 
 using ErrorHandler = int (*)(Display*, XErrorEvent*);
+using IoErrorHandler = int (*)(Display*);
 
 ErrorHandler previous_handler = nullptr;
-// A program has one window; a few places leave room for more without
-// allocating inside Xlib's callback.
-std::array<unsigned long, 8> destroyed_windows{};
-std::size_t destroyed_count = 0;
+IoErrorHandler previous_io_handler = nullptr;
 
 int filter_errors(Display* display, XErrorEvent* error) {
-    const auto end = destroyed_windows.begin() + static_cast<std::ptrdiff_t>(destroyed_count);
-    if (error->error_code == BadWindow && std::find(destroyed_windows.begin(), end, error->resourceid) != end) {
-        return 0;
-    }
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
     return previous_handler ? previous_handler(display, error) : 0;
+}
+
+// Xlib ends the process when this returns, and would then run the exit
+// handlers, which close SDL's other connection and come here again; so it
+// ends the process itself, once.
+int connection_lost(Display* display) {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) {
+        const char* name = display ? DisplayString(display) : nullptr;
+        const std::string line = std::string("slingshot: lost the connection to X display ") +
+                                 (name && *name ? name : "(unknown)") + ": the X server ended or closed it\n";
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+    }
+    ::_exit(1);
 }
 
 } // namespace
 
 XErrorFilter::XErrorFilter() {
-    destroyed_count = 0;
     previous_handler = XSetErrorHandler(filter_errors);
+    previous_io_handler = XSetIOErrorHandler(connection_lost);
 }
 
 XErrorFilter::~XErrorFilter() {
     XSetErrorHandler(previous_handler);
+    XSetIOErrorHandler(previous_io_handler);
     previous_handler = nullptr;
-    destroyed_count = 0;
-}
-
-void XErrorFilter::window_destroyed(unsigned long x_window) {
-    if (x_window == 0) return;
-    if (destroyed_count < destroyed_windows.size()) {
-        destroyed_windows[destroyed_count++] = x_window;
-    } else {
-        // Keep the newest: a late error can only be about a recent window.
-        std::rotate(destroyed_windows.begin(), destroyed_windows.begin() + 1, destroyed_windows.end());
-        destroyed_windows.back() = x_window;
-    }
+    previous_io_handler = nullptr;
 }
 
 } // namespace slingshot

@@ -1,32 +1,32 @@
 #pragma once
-// Keeps a late X error about the program's own, already destroyed window
-// from ending the program.
+// What the program does with X's errors, in place of Xlib's default
+// handlers, which print a raw error and end the process.
 //
-// SDL 2.26 wakes its event wait by sending an event to the window over a
-// second X connection of its own. When the window's close request arrives
-// during such a wait, SDL sends that wake-up just before the program
-// destroys the window; the X server sometimes handles the destroy first and
-// answers the wake-up with BadWindow. The error is read when SDL closes the
-// second connection at exit, and Xlib's default handler then ends the
-// process with status 1 after printing "X Error of failed request:
-// BadWindow". Only that error, for windows the program has destroyed, is
-// let pass; every other X error goes to the handler that was there before.
+// BadWindow and BadDrawable are let pass: any client may destroy a window
+// at any moment, so a request about one that has just gone is a race, never
+// the program's mistake. Another client may destroy the program's own
+// window (drawing in it then fails until the window reports its end as a
+// close), a window manager destroys its frame round the window when the
+// window is unmapped (SDL asks where the frame is), and SDL 2.26 wakes its
+// event wait with an event sent to the window over a second connection,
+// which may find the window destroyed at exit.
+// Every other X error goes to the handler that was there before.
+//
+// A lost connection to the X server (the server ended or was killed) ends
+// the program with status 1 after one line that says so.
 
 namespace slingshot {
 
 class XErrorFilter {
 public:
-    // Installs the filter; it must come before SDL opens its connections,
-    // so that SDL, which puts back at exit the handler it found, puts back
-    // this one.
+    // Installs the handlers; they must come before SDL opens its
+    // connections, so that SDL, which puts back at exit the handler it
+    // found, puts back these.
     XErrorFilter();
-    // Puts back the handler that was there before.
+    // Puts back the handlers that were there before.
     ~XErrorFilter();
     XErrorFilter(const XErrorFilter&) = delete;
     XErrorFilter& operator=(const XErrorFilter&) = delete;
-
-    // The X window is about to be destroyed: BadWindow for it is expected.
-    static void window_destroyed(unsigned long x_window);
 };
 
 } // namespace slingshot
