@@ -14,7 +14,9 @@ program's and the X server's), the peak memory and the length of a fast
 run, beside a baseline build's when one is given."""
 
 import os
+import random
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -362,6 +364,71 @@ def at_depth_16(p):
         time.sleep(0.25)
 
 
+def frame_race(p):
+    # Another client unmaps, resizes and maps the window again and again
+    # while a fast run draws: the window manager destroys its frame each
+    # time, and SDL's requests about the old frame must not end the program.
+    p.keys(*FAST_DEFAULT, "space")
+    deadline = time.monotonic() + 20
+    rounds = 0
+    while time.monotonic() < deadline and p.proc.poll() is None:
+        w = str(p.window)
+        p._xdotool("windowunmap", w, check=False)
+        p._xdotool("windowsize", w, str(random.randint(100, 1000)), str(random.randint(100, 800)), check=False)
+        p._xdotool("windowmap", w, check=False)
+        rounds += 1
+    expect(p.proc.poll() is None, "the program ended after %d rounds, status %s" % (rounds, p.proc.returncode))
+    p._xdotool("windowmap", "--sync", str(p.window), check=False)
+
+
+def destroyed_by_another_client(keys, then=0.0):
+    def body(p):
+        if keys:
+            p.keys(*keys)
+        time.sleep(then)
+        p._xdotool("windowclose", str(p.window))
+        exits_cleanly(p, "the window destroyed by another client")
+    return body
+
+
+def at_depth_30(p):
+    keys = FAST_DEFAULT + ["space"]
+    p.keys(*keys)
+    screen(p, keys, timeout=30, what="the report on a 30-bit display")
+
+
+def ended_by_signal(keys, number, stop_x=False):
+    def body(p):
+        if keys:
+            p.keys(*keys)
+        time.sleep(1.0)
+        if stop_x:
+            os.kill(p.server.proc.pid, signal.SIGSTOP)
+        try:
+            t0 = time.monotonic()
+            p.proc.send_signal(number)
+            rc = p.wait_exit(2 if stop_x else 10)
+            took = time.monotonic() - t0
+        finally:
+            if stop_x:
+                os.kill(p.server.proc.pid, signal.SIGCONT)
+        expect(rc == 128 + number, "exit status %s after %s, want %d" % (rc, signal.Signals(number).name, 128 + number))
+        expect(not stop_x or took < 2.0, "the program took %.2f s to end" % took)
+    return body
+
+
+def x_server_killed(p):
+    p.keys(*FAST_DEFAULT, "space")
+    time.sleep(1.0)
+    p.server.proc.kill()
+    rc = p.wait_exit(5)
+    expect(rc == 1, "exit status %s after the X server was killed, want 1" % rc)
+    lines = p.stderr_text().splitlines()
+    want = "slingshot: lost the connection to X display %s" % p.server.display
+    expect(len(lines) == 1 and lines[0].startswith(want), "standard error %r, want one line starting %r" % (lines, want))
+    p.stderr_checked = True
+
+
 # (what, body, X server: size, depth, window manager)
 CASES = [
     ("four Enters and a key: the finished default run", finished_default_run, {}),
@@ -397,6 +464,19 @@ CASES = [
     ("a 320 x 240 screen: the window on it, the picture fitted, full screen and back", smaller_than_the_screen,
      {"size": "320x240", "wm": True}),
     ("a display of 16 bits a pixel", at_depth_16, {"depth": 16}),
+    ("a display of 30 bits a pixel: the report, pixel for pixel", at_depth_30, {"depth": 30}),
+    ("under a window manager, 20 s of unmap, resize and map during a run: still running, then ESC", frame_race,
+     {"size": "1280x1024", "wm": True}),
+    ("the window destroyed by another client at the dialog: a clean end", destroyed_by_another_client([]), {}),
+    ("under a window manager, the window destroyed by another client during a run: a clean end",
+     destroyed_by_another_client(FAST_DEFAULT + ["space"], then=1.0), {"wm": True}),
+    ("the window destroyed by another client at the report: a clean end",
+     destroyed_by_another_client(FAST_DEFAULT + ["space"], then=12.0), {}),
+    ("SIGINT at the dialog: exit status 130", ended_by_signal([], signal.SIGINT), {}),
+    ("SIGTERM during a run: exit status 143", ended_by_signal(SLOW_DEFAULT + ["space"], signal.SIGTERM), {}),
+    ("SIGTERM with the X server stopped: exit status 143 within 2 s",
+     ended_by_signal(SLOW_DEFAULT + ["space"], signal.SIGTERM, stop_x=True), {}),
+    ("the X server killed during a run: one line that says so, exit status 1", x_server_killed, {}),
 ]
 
 
@@ -415,7 +495,7 @@ def run_case(binary, render, failed_dir, name, body, server_options):
             p.keys("Escape")
             exits_cleanly(p, "ESC at the end of the case")
         err = p.stderr_text().strip()
-        expect(not err, "the program wrote to standard error")
+        expect(getattr(p, "stderr_checked", False) or not err, "the program wrote to standard error")
         return None
     except Exception as e:  # noqa: BLE001 - every failure is reported by case
         detail = failure_detail(e)
