@@ -14,6 +14,9 @@ std::string wait_for_key(Console& console) {
 }
 
 void discard_typed_ahead(Console& console) {
+    // Shown first: every key typed before the report appeared has then
+    // arrived, and goes.
+    console.idle(WaitFor::refresh);
     for (std::string key = console.poll_key(); !key.empty(); key = console.poll_key()) {
         if (is_key(key, key_escape)) console.end_program();
     }

@@ -26,9 +26,10 @@ struct CycleProgress {
 // Waits for a key; ESC ends the program. Returns the key.
 std::string wait_for_key(Console& console);
 
-// Takes the keys pressed so far without acting on them, except ESC, which
-// ends the program. The report is the run's result: keys typed during the
-// last frames must neither skip it nor spill into the next dialog.
+// Shows the screen, then takes the keys pressed until it appeared without
+// acting on them, except ESC, which ends the program. The report is the
+// run's result: keys typed during the last frames must neither skip it nor
+// spill into the next dialog.
 void discard_typed_ahead(Console& console);
 
 // One run: the screen cleared, the header, labels and marker, then 625
