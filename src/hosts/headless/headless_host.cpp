@@ -21,7 +21,10 @@ void HeadlessHost::take_input(KeyQueue& keys) {
 void HeadlessHost::show(Screen& screen) {
     // Only what changed is drawn again, as a window does: a change the
     // screen does not report stays unseen here too.
-    for (const PixelRect& r : screen.take_changes().rects()) {
+    // Kept by name: a range-for over the temporary's rects() would read
+    // them after the temporary has gone.
+    const ChangedArea changes = screen.take_changes();
+    for (const PixelRect& r : changes.rects()) {
         for (int y = r.y; y < r.bottom(); ++y) screen.shown_row(y, r.x, r.width, shown_.data() + y * screen_width + r.x);
     }
 }
