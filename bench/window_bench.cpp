@@ -87,16 +87,19 @@ void BM_FrameChangesToWindow(benchmark::State& st) {
     const auto& frames = encounter_frames();
     WindowPixels window = window_of(st);
     std::size_t i = 0;
-    long long pixels = 0;
+    long long pixels = 0, rects = 0;
     for (auto _ : st) {
         const RecordedFrame& f = frames[i];
         const WindowRects sent = window.drawing.draw_changes(f.screen, f.changes, false, format, window.surface);
         for (const PixelRect& r : sent.rects()) pixels += r.area();
+        rects += static_cast<long long>(sent.rects().size());
         benchmark::DoNotOptimize(window.pixels.data());
         i = (i + 1) % frames.size();
     }
     st.counters["window_pixels_a_frame"] =
         benchmark::Counter(static_cast<double>(pixels) / static_cast<double>(st.iterations()));
+    st.counters["rects_a_frame"] =
+        benchmark::Counter(static_cast<double>(rects) / static_cast<double>(st.iterations()));
 }
 // Scales 1, 2 and 3, and the in-between scales 1.6 (a 1024 x 768 projector)
 // and 2.25 (1920 x 1080 full screen), sharp and by whole numbers.
