@@ -429,7 +429,13 @@ def x_server_killed(p):
     p.stderr_checked = True
 
 
-# (what, body, X server: size, depth, window manager)
+# Where the window draws through GL (a 30-bit display), Xvfb's GL is Mesa's
+# llvmpipe, which leaves allocations made by the code it compiles as it runs:
+# they belong to no library, so no suppression can name them. The leak check
+# is off there; every other case keeps it.
+GL_LEAKS_UNNAMED = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+
+# (what, body, X server: size, depth, window manager, arguments, environment)
 CASES = [
     ("four Enters and a key: the finished default run", finished_default_run, {}),
     ("n to all four: the report of that scenario", all_answers_n, {}),
@@ -464,7 +470,8 @@ CASES = [
     ("a 320 x 240 screen: the window on it, the picture fitted, full screen and back", smaller_than_the_screen,
      {"size": "320x240", "wm": True}),
     ("a display of 16 bits a pixel", at_depth_16, {"depth": 16}),
-    ("a display of 30 bits a pixel: the report, pixel for pixel", at_depth_30, {"depth": 30}),
+    ("a display of 30 bits a pixel: the report, pixel for pixel", at_depth_30,
+     {"depth": 30, "env": GL_LEAKS_UNNAMED}),
     ("under a window manager, 20 s of unmap, resize and map during a run: still running, then ESC", frame_race,
      {"size": "1280x1024", "wm": True}),
     ("the window destroyed by another client at the dialog: a clean end", destroyed_by_another_client([]), {}),
@@ -483,10 +490,11 @@ CASES = [
 def run_case(binary, render, failed_dir, name, body, server_options):
     server_options = dict(server_options)
     args = server_options.pop("args", ())
+    env = server_options.pop("env", None)
     server = xwindow.XServer(**server_options)
     p = None
     try:
-        p = xwindow.Program(binary, render, server, args)
+        p = xwindow.Program(binary, render, server, args, env)
         body(p)
         # Every case ends the program as a user would, and it must end
         # cleanly: status 0, nothing on standard error (where the sanitizers

@@ -232,7 +232,7 @@ def send_close_request(display, window):
 class Program:
     """The built program, unmodified, in its own X server."""
 
-    def __init__(self, binary, render, server, args=()):
+    def __init__(self, binary, render, server, args=(), env=None):
         self.render = render
         self.server = server
         self.dir = tempfile.mkdtemp(prefix="slingshot-e2e-")
@@ -241,7 +241,7 @@ class Program:
         self.stderr_path = os.path.join(self.dir, "stderr.txt")
         with open(self.stderr_path, "wb") as err:
             self.started = time.monotonic()
-            self.proc = subprocess.Popen([binary, *args], env=server.env(), stdin=subprocess.DEVNULL,
+            self.proc = subprocess.Popen([binary, *args], env=server.env(**(env or {})), stdin=subprocess.DEVNULL,
                                          stdout=subprocess.DEVNULL, stderr=err)
         self.keep = False
         self.window = self._find_window()
