@@ -441,13 +441,13 @@ TEST(ReplaceFile, WritesThroughLinksAndKeepsTheModeOfWhatItReplaces) {
         {"a link to a file in another folder",
          [&](const fs::path& d) {
              fs::create_directory(d / "kept");
-             write(d / "kept" / "real.gif", "old", fs::perms(0640));
+             write(d / "kept" / "real.gif", "old and longer", fs::perms(0640));
              fs::create_symlink("kept/real.gif", d / "out.gif");
          },
          {"kept/real.gif 640 new", "out.gif -> kept/real.gif"}},
         {"a link to a link",
          [&](const fs::path& d) {
-             write(d / "real.gif", "old", fs::perms(0600));
+             write(d / "real.gif", "old and longer", fs::perms(0600));
              fs::create_symlink("real.gif", d / "middle.gif");
              fs::create_symlink(d / "middle.gif", d / "out.gif");
          },
