@@ -435,7 +435,8 @@ def x_server_killed(p):
 # is off there; every other case keeps it.
 GL_LEAKS_UNNAMED = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
 
-# (what, body, X server: size, depth, window manager, arguments, environment)
+# (what, body or None for a display the program must refuse, X server: size,
+# depth, window manager, arguments, environment)
 CASES = [
     ("four Enters and a key: the finished default run", finished_default_run, {}),
     ("n to all four: the report of that scenario", all_answers_n, {}),
@@ -470,6 +471,7 @@ CASES = [
     ("a 320 x 240 screen: the window on it, the picture fitted, full screen and back", smaller_than_the_screen,
      {"size": "320x240", "wm": True}),
     ("a display of 16 bits a pixel", at_depth_16, {"depth": 16}),
+    ("a display of 8 bits a pixel: refused in a line that names its depth", None, {"depth": 8}),
     ("a display of 30 bits a pixel: the report, pixel for pixel", at_depth_30,
      {"depth": 30, "env": GL_LEAKS_UNNAMED}),
     ("under a window manager, 20 s of unmap, resize and map during a run: still running, then ESC", frame_race,
@@ -487,6 +489,18 @@ CASES = [
 ]
 
 
+def refused_display(binary, server):
+    """A display the window cannot draw on: one line that names its depth,
+    exit status 1, and no window left waiting for keys."""
+    r = subprocess.run([binary], env=server.env(), stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                       timeout=20)
+    lines = r.stderr.splitlines()
+    want = "slingshot: cannot draw in the window: the X display %s has a depth of 8 bits" % server.display
+    expect(r.returncode == 1, "exit status %d, want 1" % r.returncode)
+    expect(len(lines) == 1 and lines[0].startswith(want), "standard error %r, want one line starting %r"
+           % (lines, want))
+
+
 def run_case(binary, render, failed_dir, name, body, server_options):
     server_options = dict(server_options)
     args = server_options.pop("args", ())
@@ -494,6 +508,9 @@ def run_case(binary, render, failed_dir, name, body, server_options):
     server = xwindow.XServer(**server_options)
     p = None
     try:
+        if body is None:
+            refused_display(binary, server)
+            return None
         p = xwindow.Program(binary, render, server, args, env)
         body(p)
         # Every case ends the program as a user would, and it must end
