@@ -381,11 +381,16 @@ def frame_race(p):
     p._xdotool("windowmap", "--sync", str(p.window), check=False)
 
 
-def destroyed_by_another_client(keys, then=0.0):
+def destroyed_by_another_client(keys, shown=False):
+    """The keys typed, then (once their screen is shown, or a second later)
+    the window destroyed."""
     def body(p):
         if keys:
             p.keys(*keys)
-        time.sleep(then)
+        if shown:
+            screen(p, keys, timeout=30)
+        else:
+            time.sleep(1.0)
         p._xdotool("windowclose", str(p.window))
         exits_cleanly(p, "the window destroyed by another client")
     return body
@@ -476,11 +481,12 @@ CASES = [
      {"depth": 30, "env": GL_LEAKS_UNNAMED}),
     ("under a window manager, 20 s of unmap, resize and map during a run: still running, then ESC", frame_race,
      {"size": "1280x1024", "wm": True}),
-    ("the window destroyed by another client at the dialog: a clean end", destroyed_by_another_client([]), {}),
+    ("the window destroyed by another client at the dialog: a clean end",
+     destroyed_by_another_client([], shown=True), {}),
     ("under a window manager, the window destroyed by another client during a run: a clean end",
-     destroyed_by_another_client(FAST_DEFAULT + ["space"], then=1.0), {"wm": True}),
+     destroyed_by_another_client(FAST_DEFAULT + ["space"]), {"wm": True}),
     ("the window destroyed by another client at the report: a clean end",
-     destroyed_by_another_client(FAST_DEFAULT + ["space"], then=12.0), {}),
+     destroyed_by_another_client(FAST_DEFAULT + ["space"], shown=True), {}),
     ("SIGINT at the dialog: exit status 130", ended_by_signal([], signal.SIGINT), {}),
     ("SIGTERM during a run: exit status 143", ended_by_signal(SLOW_DEFAULT + ["space"], signal.SIGTERM), {}),
     ("SIGTERM with the X server stopped: exit status 143 within 2 s",
