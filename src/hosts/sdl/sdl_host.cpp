@@ -286,10 +286,10 @@ std::string SdlHost::cannot_draw() const {
     if (SDL_GetWindowWMInfo(window_.get(), &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return sdl_says;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) return sdl_says;
-    const int depth = attributes.depth;
-    if (depth >= 15 && depth != 30) return sdl_says;
+    // Deeper displays fail for other reasons, which SDL's words give.
+    if (attributes.depth >= 15) return sdl_says;
     return "cannot draw in the window: the X display " + std::string(DisplayString(info.info.x11.display)) +
-           " has a depth of " + std::to_string(depth) + " bits, and the window needs 15, 16, 24 or 30";
+           " has a depth of " + std::to_string(attributes.depth) + " bits, and the window needs 15 or more";
 }
 
 void SdlHost::check_signals() {
