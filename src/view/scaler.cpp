@@ -148,6 +148,33 @@ void Scaler::draw(const ShownRows& screen, const PixelRect& rect, const PixelFor
         previous_row = -1;
         // A row across screen rows: where all of them show one colour in a
         // column, the pixel is that colour; the rest are blended.
+        const std::uint16_t* wy = y_.weights.data() + y_.at[k];
+        // A column's sums, a column of one colour weighted as a blend is.
+        const auto sums = [](const Across& a, std::size_t i) {
+            const std::uint8_t c = a.colour[i];
+            if (c == mixed) return std::array<std::uint32_t, 3>{a.r[i], a.g[i], a.b[i]};
+            return std::array<std::uint32_t, 3>{screen_width * std::uint32_t{palette[c].r},
+                                                screen_width * std::uint32_t{palette[c].g},
+                                                screen_width * std::uint32_t{palette[c].b}};
+        };
+        if (rows == 2) {
+            // Most such rows, at any scale above 1: one pass.
+            const Across& a = across(screen, j0, r.x, r.right());
+            const Across& b = across(screen, j0 + 1, r.x, r.right());
+            const std::uint32_t wa = wy[0], wb = wy[1];
+            constexpr std::uint32_t half = full_weight / 2;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (a.colour[i] == b.colour[i] && a.colour[i] != mixed) {
+                    out[i] = lut[a.colour[i]];
+                    continue;
+                }
+                const auto sa = sums(a, i), sb = sums(b, i);
+                out[i] = format.pack((wa * sa[0] + wb * sb[0] + half) / full_weight,
+                                     (wa * sa[1] + wb * sb[1] + half) / full_weight,
+                                     (wa * sa[2] + wb * sb[2] + half) / full_weight);
+            }
+            continue;
+        }
         const Across* first = &across(screen, j0, r.x, r.right());
         for (std::size_t i = 0; i < n; ++i) out[i] = first->colour[i];
         for (int j = 1; j < rows; ++j) {
@@ -164,7 +191,6 @@ void Scaler::draw(const ShownRows& screen, const PixelRect& rect, const PixelFor
             }
         }
         if (any_mixed) {
-            const std::uint16_t* wy = y_.weights.data() + y_.at[k];
             for (int j = 0; j < rows; ++j) {
                 const Across& a = across(screen, j0 + j, r.x, r.right());
                 const std::uint32_t w = wy[j];
