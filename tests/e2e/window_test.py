@@ -328,6 +328,10 @@ def smaller_than_the_screen(p):
     # A 320 x 240 desktop: the window opens on it, frame and all, with the
     # picture scaled down to fit, in the window, in full screen and back.
     on_screen(p, "the window as it opens")
+    hints = p.xprop("WM_NORMAL_HINTS")
+    smallest = [int(n) for n in hints.split("minimum size:")[1].split()[0:3:2]] if "minimum size:" in hints else None
+    expect(smallest is not None and smallest[0] <= 320 and smallest[1] <= 240,
+           "the minimum size is larger than the screen: " + hints)
     scaled_picture(p, [], what="the first question as the window opens")
     p.keys("F11")
     browser_like_wait(lambda: p.geometry() == (320, 240), "full screen")
