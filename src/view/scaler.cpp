@@ -71,7 +71,7 @@ PixelRect Scaler::picture_rect(const PixelRect& rect) const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-const Scaler::Across& Scaler::across(const ShownRows& screen, int row, int from, int to) {
+const Scaler::Across& Scaler::across(const Screen& screen, int row, int from, int to) {
     Across& a = rows_[static_cast<std::size_t>(row % y_.most)];
     if (a.row == row) return a;
     a.row = row;
@@ -82,7 +82,7 @@ const Scaler::Across& Scaler::across(const ShownRows& screen, int row, int from,
     a.b.resize(n);
     const int i_from = x_.first[static_cast<std::size_t>(from)];
     const int i_to = x_.first[static_cast<std::size_t>(to - 1)] + x_.count[static_cast<std::size_t>(to - 1)];
-    screen.read(screen.source, row, i_from, i_to - i_from, line_.data());
+    screen.shown_row(row, i_from, i_to - i_from, line_.data());
     for (int d = from; d < to; ++d) {
         const auto k = static_cast<std::size_t>(d);
         const auto j = static_cast<std::size_t>(d - from);
@@ -111,7 +111,7 @@ const Scaler::Across& Scaler::across(const ShownRows& screen, int row, int from,
     return a;
 }
 
-void Scaler::draw(const ShownRows& screen, const PixelRect& rect, const PixelFormat32& format, const Surface32& to) {
+void Scaler::draw(const Screen& screen, const PixelRect& rect, const PixelFormat32& format, const Surface32& to) {
     const PixelRect r = clipped(rect, {0, 0, std::min(width(), to.width), std::min(height(), to.height)});
     if (r.empty()) return;
     std::array<std::uint32_t, 16> lut{};

@@ -26,20 +26,6 @@ struct PixelFormat32 {
     }
 };
 
-// What a window shows, row by row: Screen::shown_row, or a saved picture
-// of a screen.
-struct ShownRows {
-    ShownRows(const Screen& screen) // NOLINT: a screen is the usual source
-        : source(&screen), read([](const void* s, int y, int x, int width, std::uint8_t* out) {
-              static_cast<const Screen*>(s)->shown_row(y, x, width, out);
-          }) {}
-    ShownRows(const void* source, void (*read)(const void*, int, int, int, std::uint8_t*))
-        : source(source), read(read) {}
-    const void* source;
-    // Colour numbers of row y from column x, `width` of them, into out.
-    void (*read)(const void* source, int y, int x, int width, std::uint8_t* out);
-};
-
 // Rows of 32-bit pixels in memory: a window's surface or a page's image.
 struct Surface32 {
     std::uint32_t* pixels;
@@ -78,8 +64,8 @@ public:
 
     // Draws the picture pixels of r (inside the picture) into the picture
     // `to`, whose pixel (0, 0) is the picture's. The screen is read as a
-    // window shows it, cursor and all.
-    void draw(const ShownRows& screen, const PixelRect& r, const PixelFormat32& format, const Surface32& to);
+    // window shows it (Screen::shown_row), cursor and all.
+    void draw(const Screen& screen, const PixelRect& r, const PixelFormat32& format, const Surface32& to);
 
 private:
     // Which screen pixels each picture pixel of one axis covers, and by
@@ -104,7 +90,7 @@ private:
         std::vector<std::uint8_t> colour;
         std::vector<std::uint32_t> r, g, b;
     };
-    const Across& across(const ShownRows& screen, int row, int from, int to);
+    const Across& across(const Screen& screen, int row, int from, int to);
 
     Axis x_, y_;
     std::vector<Across> rows_;     // a ring, by screen row

@@ -18,16 +18,6 @@ namespace {
 
 using namespace slingshot;
 
-struct SavedScreen {
-    std::vector<std::uint8_t> colours; // one colour number a pixel
-};
-
-void read_row(const void* source, int y, int x, int width, std::uint8_t* out) {
-    const auto& s = *static_cast<const SavedScreen*>(source);
-    const std::size_t at = static_cast<std::size_t>(y) * screen_width + static_cast<std::size_t>(x);
-    for (int i = 0; i < width; ++i) out[i] = s.colours[at + static_cast<std::size_t>(i)];
-}
-
 int fail(const std::string& why) {
     std::fprintf(stderr, "scaled_picture: %s\n", why.c_str());
     return 1;
@@ -40,16 +30,16 @@ int main(int argc, char** argv) {
     std::vector<unsigned char> rgb;
     std::string error;
     if (!read_png_rgb(argv[1], rgb, &error)) return fail(error);
-    SavedScreen screen;
-    screen.colours.resize(static_cast<std::size_t>(screen_width) * screen_height);
-    for (std::size_t i = 0; i < screen.colours.size(); ++i) {
+    // The saved screen, pixel by pixel; its cursor is in its pixels.
+    Screen screen;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(screen_width) * screen_height; ++i) {
         int found = -1;
         for (int c = 0; c < 16 && found < 0; ++c) {
             const Rgb& p = palette[static_cast<std::size_t>(c)];
             if (rgb[3 * i] == p.r && rgb[3 * i + 1] == p.g && rgb[3 * i + 2] == p.b) found = c;
         }
         if (found < 0) return fail(std::string(argv[1]) + " has a colour outside the palette");
-        screen.colours[i] = static_cast<std::uint8_t>(found);
+        screen.plot_point(static_cast<float>(i % screen_width), static_cast<float>(i / screen_width), found);
     }
     const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
     const std::string rule = argv[4];
@@ -61,12 +51,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     const WindowLayout& l = drawing.layout();
     const Surface32 window{pixels.data(), width, width, height};
-    // The whole window: the picture where the layout puts it, black round it.
-    Screen blank;
-    drawing.draw_changes(blank, ChangedArea({0, 0, screen_width, screen_height}), true, rgba, window);
-    Scaler scaler(l.picture.width, l.picture.height);
-    scaler.draw(ShownRows(&screen, read_row), {0, 0, l.picture.width, l.picture.height}, rgba,
-                window.part(l.picture));
+    drawing.draw_changes(screen, ChangedArea({0, 0, screen_width, screen_height}), true, rgba, window);
 
     png_image image{};
     image.version = PNG_IMAGE_VERSION;

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 
 #include "view/scaler.hpp"
@@ -35,12 +36,13 @@ EM_JS(void, slingshot_page_put, (const std::uint32_t* image, int x, int y, int w
 // The display pixels the picture may fill and the scale rule: width, height
 // and 1 for whole numbers.
 EM_JS(void, slingshot_page_display_area, (int* out), { slingshotPage.displayArea(out); });
-// Shows the part (x, y, width, height) of the picture image, which is
-// image_width x image_height, placed at (left, top) of its area.
+// Shows the part (x, y, width, height) of the picture, its pixels in
+// `part` row after row; the picture is image_width x image_height, placed
+// at (left, top) of its area.
 EM_JS(void, slingshot_page_put_display,
-      (const std::uint32_t* image, int image_width, int image_height, int left, int top, int x, int y, int width,
+      (const std::uint32_t* part, int image_width, int image_height, int left, int top, int x, int y, int width,
        int height),
-      { slingshotPage.putDisplay(image, image_width, image_height, left, top, x, y, width, height); });
+      { slingshotPage.putDisplay(part, image_width, image_height, left, top, x, y, width, height); });
 EM_JS(double, slingshot_page_now_ms, (), { return performance.now(); });
 EM_JS(void, slingshot_page_say, (const char* text), { slingshotPage.say(UTF8ToString(text)); });
 EM_JS(void, slingshot_page_describe, (const char* text), { slingshotPage.describe(UTF8ToString(text)); });
@@ -99,8 +101,18 @@ void BrowserHost::show(Screen& screen) {
     const Surface32 picture{display_image_.data(), place.width, place.width, place.height};
     const auto put = [&](const PixelRect& p) {
         display_->draw(screen, p, canvas_format, picture);
-        slingshot_page_put_display(display_image_.data(), place.width, place.height, place.x, place.y, p.x, p.y,
-                                   p.width, p.height);
+        const std::uint32_t* part = display_image_.data();
+        if (p.width != place.width) {
+            display_part_.resize(static_cast<std::size_t>(p.area()));
+            for (int y = 0; y < p.height; ++y) {
+                std::copy_n(display_image_.data() + static_cast<std::ptrdiff_t>(p.y + y) * place.width + p.x, p.width,
+                            display_part_.data() + static_cast<std::ptrdiff_t>(y) * p.width);
+            }
+            part = display_part_.data();
+        } else {
+            part += static_cast<std::ptrdiff_t>(p.y) * place.width;
+        }
+        slingshot_page_put_display(part, place.width, place.height, place.x, place.y, p.x, p.y, p.width, p.height);
     };
     if (whole) {
         put({0, 0, place.width, place.height});

@@ -80,9 +80,10 @@ var slingshotPage = (function () {
   // The picture as shown: a canvas of the display's own pixels, drawn by
   // the program's scaler; canvas#screen beneath it keeps the 640 x 480
   // screen (for tools, and the keyboard's focus) but is not seen.
-  var display = null, displayContext = null, displayImage = null, displayAt = -1;
+  var display = null, displayContext = null;
   var wholeScale = /[?&]scale=whole(&|$)/.test(location.search);
   var areaChanged = false;
+  var area = null;          // [width, height] in device pixels, once measured
   var endedSaid = false;    // the ended line has been said since the end
   var keys = [];            // { bytes, repeat }, oldest first
   var keyWaiter = null;     // resumes the program once a key comes
@@ -123,9 +124,14 @@ var slingshotPage = (function () {
     }
   }
 
-  // Both canvases where the program put the picture, in CSS pixels.
+  // Both canvases where the program put the picture, in CSS pixels; set
+  // only when that changes, as each setting costs the page a new layout.
+  var placed = '';
   function place(width, height, left, top) {
     var ratio = window.devicePixelRatio || 1;
+    var at = [width, height, left, top, ratio].join(' ');
+    if (at === placed) return;
+    placed = at;
     [display, canvas].forEach(function (c) {
       c.style.width = (width / ratio) + 'px';
       c.style.height = (height / ratio) + 'px';
@@ -303,24 +309,26 @@ var slingshotPage = (function () {
     // whole numbers, as three ints at out.
     displayArea: function (out) {
       setUp();
-      var ratio = window.devicePixelRatio || 1;
-      areaChanged = false;
-      HEAP32[out >> 2] = Math.floor(picture.clientWidth * ratio);
-      HEAP32[(out >> 2) + 1] = Math.floor(picture.clientHeight * ratio);
+      // Measured once a change: reading the size lays the page out.
+      if (areaChanged || !area) {
+        var ratio = window.devicePixelRatio || 1;
+        area = [Math.floor(picture.clientWidth * ratio), Math.floor(picture.clientHeight * ratio)];
+        areaChanged = false;
+      }
+      HEAP32[out >> 2] = area[0];
+      HEAP32[(out >> 2) + 1] = area[1];
       HEAP32[(out >> 2) + 2] = wholeScale ? 1 : 0;
     },
+    // The part (x, y, w, h) of the picture, its pixels one row after the
+    // other: a whole-picture image with a dirty rectangle would cost the
+    // browser the whole picture each time.
     putDisplay: function (pixels, width, height, left, top, x, y, w, h) {
       setUp();
       if (display.width !== width || display.height !== height) {
         display.width = width;
         display.height = height;
-        displayImage = null;
       }
-      if (!displayImage || displayAt !== pixels || displayImage.data.buffer !== HEAPU8.buffer) {
-        displayImage = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
-        displayAt = pixels;
-      }
-      displayContext.putImageData(displayImage, 0, 0, x, y, w, h);
+      displayContext.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, w * h * 4), w, h), x, y);
       place(width, height, left, top);
     },
     waitForKey: function (wake) {
