@@ -81,7 +81,7 @@ var slingshotPage = (function () {
   // the program's scaler; canvas#screen beneath it keeps the 640 x 480
   // screen (for tools, and the keyboard's focus) but is not seen.
   var display = null, displayContext = null;
-  var wholeScale = /[?&]scale=whole(&|$)/.test(location.search);
+  var wholeScale = false; // ?scale=whole in the page's address
   var areaChanged = false;
   var area = null;          // [width, height] in device pixels, once measured
   var endedSaid = false;    // the ended line has been said since the end
@@ -229,6 +229,7 @@ var slingshotPage = (function () {
 
   function setUp() {
     if (canvas) return;
+    wholeScale = /[?&]scale=whole(&|$)/.test(location.search);
     canvas = document.getElementById('screen');
     stage = document.getElementById('stage');
     picture = document.getElementById('picture');
