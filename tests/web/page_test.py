@@ -117,8 +117,10 @@ def all_answers_n(t):
     t.screen(keys, timeout=60, what="the report of speed down, large scale, fast, m3 mass 20")
     # A fast run is shown frame by frame: between two frames' pictures the
     # page has been painted at least once.
+    # One more wait shows the report before the keys typed during the run
+    # are dropped.
     frames = p.js("return refreshWaits")
-    expect(len(frames) == 625, "%d waits for the display, not one a frame" % len(frames))
+    expect(len(frames) == 626, "%d waits for the display, not one a frame and one for the report" % len(frames))
     unseen = [i + 1 for i in range(len(frames) - 1) if frames[i + 1] <= frames[i]]
     expect(not unseen, "frames %s were never painted (the next came first)" % unseen[:10])
 
