@@ -244,6 +244,15 @@ def key_at_end_wait(t):
     t.screen(FAST_DEFAULT + ["space", "q"], what="the questions again")
 
 
+def letters_beyond_latin(t):
+    p = t.page
+    t.screen([], what="the first question")
+    # The font is unpacked by the page; every glyph must have come through.
+    typed = ["\u03bb", "\u0416", "\u20ac", "\u00e9", "\u05d0", "\u2592"]
+    p.keys(*typed)
+    t.screen(typed, what="Greek, Cyrillic, the euro, Hebrew and a shade typed into an answer")
+
+
 def page_keys_never_reach_the_program(t):
     p = t.page
     t.screen([], what="the first question")
@@ -550,6 +559,7 @@ CASES = [
     ("by touch alone: answers, start, pause, step, resume, report, ESC, Start again", a_cycle_by_touch_alone,
      "file", False, TABLET),
     ("swipes and double taps neither navigate, zoom nor scroll", no_gesture_loses_the_page, "file", False, PHONE),
+    ("letters beyond Latin show as on the desktop", letters_beyond_latin),
     ("a screen reader hears the questions, the answers, the pause and the report, in order",
      a_screen_reader_hears_the_program),
 ]

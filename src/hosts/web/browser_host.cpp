@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "view/scaler.hpp"
 
@@ -44,6 +45,13 @@ EM_JS(void, slingshot_page_put_display,
        int height),
       { slingshotPage.putDisplay(part, image_width, image_height, left, top, x, y, width, height); });
 EM_JS(double, slingshot_page_now_ms, (), { return performance.now(); });
+// The font the page unpacked before the program started: its size, and
+// its bytes copied to `to`.
+EM_JS(int, slingshot_page_font_size, (), { return slingshotPage.font ? slingshotPage.font.length : 0; });
+EM_JS(void, slingshot_page_copy_font, (std::uint8_t* to), {
+    HEAPU8.set(slingshotPage.font, to);
+    slingshotPage.font = null;
+});
 EM_JS(void, slingshot_page_say, (const char* text), { slingshotPage.say(UTF8ToString(text)); });
 EM_JS(void, slingshot_page_describe, (const char* text), { slingshotPage.describe(UTF8ToString(text)); });
 
@@ -59,7 +67,11 @@ constexpr int repeat_flag = 256;
 
 BrowserHost::BrowserHost()
     : image_(static_cast<std::size_t>(screen_width) * screen_height, canvas_format.pack(0, 0, 0)),
-      start_ms_(slingshot_page_now_ms()) {}
+      start_ms_(slingshot_page_now_ms()) {
+    std::vector<std::uint8_t> font(static_cast<std::size_t>(slingshot_page_font_size()));
+    slingshot_page_copy_font(font.data());
+    use_packed_font(font.data(), font.size());
+}
 
 std::uint64_t BrowserHost::clock_ticks() {
     const double elapsed = slingshot_page_now_ms() - start_ms_;

@@ -354,6 +354,21 @@ var slingshotPage = (function () {
       });
     },
     say: say,
+    // The font comes gzip'd in base64 (packedFont, put in by the build);
+    // the program starts once it is unpacked.
+    packedFont: '',
+    font: null,
+    unpackFont: function (done, failed) {
+      var text = atob(this.packedFont), bytes = new Uint8Array(text.length);
+      for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+      var page = this;
+      new Response(new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'))).arrayBuffer()
+        .then(function (unpacked) {
+          page.font = new Uint8Array(unpacked);
+          page.packedFont = '';
+          done();
+        }, failed);
+    },
     describe: function (text) {
       setUp();
       canvas.setAttribute('aria-label', text);
@@ -383,6 +398,11 @@ var slingshotPage = (function () {
 })();
 
 if (typeof Module !== 'undefined') {
+  Module['preRun'] = [function () {
+    addRunDependency('font');
+    slingshotPage.unpackFont(function () { removeRunDependency('font'); },
+                             function () { slingshotPage.failed(); });
+  }];
   Module['onRuntimeInitialized'] = function () { slingshotPage.started(); };
   // A fault in the program (it has none known) would otherwise leave a
   // page that silently takes no keys.
