@@ -6,8 +6,10 @@ compare them with.
 Selenium and PIL come from Debian's python3-selenium and python3-pil, which
 only Debian's own /usr/bin/python3 sees."""
 
+import atexit
 import base64
 import io
+import json
 import os
 import shutil
 import subprocess
@@ -22,6 +24,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
+from selenium.common.exceptions import WebDriverException
 
 WIDTH, HEIGHT = 640, 480
 
@@ -34,17 +37,32 @@ SPECIAL = {
     **{"F%d" % n: getattr(Keys, "F%d" % n) for n in range(1, 13)},
 }
 
-# The canvas's pixels as RGB bytes, base64 (far smaller over the wire than
-# getImageData's array of numbers).
+# The canvas's pixels as runs of one colour, each its length less one (two
+# bytes, low first) and its red, green and blue, in base64: a screen is
+# mostly black, and a whole one read every tenth of a second as plain RGB
+# was more than WebKitWebDriver could take.
 READ_CANVAS = """
 const c = document.getElementById(arguments[0] || 'screen');
 const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-const rgb = new Uint8Array(c.width * c.height * 3);
-for (let i = 0, j = 0; i < d.length; i += 4, j += 3) { rgb[j] = d[i]; rgb[j + 1] = d[i + 1]; rgb[j + 2] = d[i + 2]; }
+const out = [];
+for (let i = 0; i < d.length;) {
+  let n = 1;
+  while (i + 4 * n < d.length && n < 0x10000 && d[i + 4 * n] === d[i] && d[i + 4 * n + 1] === d[i + 1]
+         && d[i + 4 * n + 2] === d[i + 2]) ++n;
+  out.push((n - 1) & 255, (n - 1) >> 8, d[i], d[i + 1], d[i + 2]);
+  i += 4 * n;
+}
 let s = '';
-for (let i = 0; i < rgb.length; i += 0x8000) s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+for (let i = 0; i < out.length; i += 0x8000) s += String.fromCharCode.apply(null, out.slice(i, i + 0x8000));
 return [c.width, c.height, btoa(s)];
 """
+
+
+def runs_to_rgb(runs):
+    rgb = bytearray()
+    for i in range(0, len(runs), 5):
+        rgb += bytes(runs[i + 2:i + 5]) * (runs[i] + (runs[i + 1] << 8) + 1)
+    return bytes(rgb)
 
 
 def find_tool(names, setting):
@@ -68,8 +86,39 @@ def chromedriver_path():
     return find_tool(["chromedriver"], "SLINGSHOT_CHROMEDRIVER")
 
 
-def missing_tools():
-    return [name for name, path in (("chromium", chromium_path()), ("chromedriver", chromedriver_path())) if not path]
+def firefox_path():
+    return find_tool(["firefox-esr", "firefox"], "SLINGSHOT_FIREFOX")
+
+
+def webkit_driver_path():
+    return find_tool(["WebKitWebDriver"], "SLINGSHOT_WEBKIT_DRIVER")
+
+
+def minibrowser_path():
+    """The MiniBrowser that Debian's libwebkit2gtk-4.1-0 installs."""
+    chosen = os.environ.get("SLINGSHOT_MINIBROWSER")
+    if chosen:
+        return chosen
+    for folder in ("/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib"):
+        path = os.path.join(folder, "webkit2gtk-4.1", "MiniBrowser")
+        if os.access(path, os.X_OK):
+            return path
+    return None
+
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def missing_tools(engine="chromium"):
+    needs = {
+        "chromium": (("chromium", chromium_path()), ("chromedriver", chromedriver_path())),
+        "firefox": (("firefox-esr", firefox_path()), ("node", shutil.which("node")),
+                    ("puppeteer-core (npm ci in tests/web)",
+                     os.path.isdir(os.path.join(HERE, "node_modules", "puppeteer-core")) or None)),
+        "webkit": (("WebKitWebDriver", webkit_driver_path()), ("MiniBrowser", minibrowser_path()),
+                   ("Xvfb", shutil.which("Xvfb"))),
+    }[engine]
+    return [name for name, path in needs if not path]
 
 
 class Renders:
@@ -120,33 +169,14 @@ def differing_pixels(a, b):
     return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
 
 
-class Page:
-    """One headless Chromium with the page open."""
+class SeleniumPage:
+    """What a page driven through WebDriver does, in any engine."""
 
-    def __init__(self, url, window=(1280, 1024), device=None):
-        self.profile = tempfile.mkdtemp(prefix="slingshot-chromium-")
-        options = webdriver.ChromeOptions()
-        options.binary_location = chromium_path()
-        for arg in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
-                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                    "--user-data-dir=" + self.profile, "--window-size=%d,%d" % window):
-            options.add_argument(arg)
-        # Chromium will not start as root with its sandbox; the page's users
-        # are not root, so only a root test run turns it off.
-        if hasattr(os, "geteuid") and os.geteuid() == 0:
-            options.add_argument("--no-sandbox")
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        self.driver = webdriver.Chrome(service=Service(chromedriver_path()), options=options)
-        if device:
-            # A touch screen of (width, height, device pixel ratio), with no
-            # mouse; the page is opened from a blank page, as from a link.
-            width, height, ratio = device
-            self.driver.get("about:blank")
-            self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": True})
-            self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
-        self.opened_at = time.monotonic()
-        self.driver.get(url)
+    def title(self):
+        return self.driver.title
+
+    def browser_log(self):
+        return []
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
@@ -160,7 +190,7 @@ class Page:
         w, h, data = self.js(READ_CANVAS)
         if (w, h) != (WIDTH, HEIGHT):
             raise AssertionError("the canvas's backing store is %d x %d, not 640 x 480" % (w, h))
-        return base64.b64decode(data)
+        return runs_to_rgb(base64.b64decode(data))
 
     def keys(self, *names):
         """Presses keys as slingshot-render names them, and alt+KEY."""
@@ -182,8 +212,8 @@ class Page:
                 new KeyboardEvent('keydown', {key, code, repeat: repeat && i > 0, bubbles: true, cancelable: true}));
             }""", key, code, count, repeat)
 
-    def click(self):
-        ActionChains(self.driver).move_to_element(self.driver.find_element("id", "screen")).click().perform()
+    def click(self, selector="#screen"):
+        ActionChains(self.driver).move_to_element(self.driver.find_element("css selector", selector)).click().perform()
 
     def touch(self, *points):
         """One finger down at the first point, moved through the others and
@@ -231,8 +261,6 @@ class Page:
     def stats(self):
         return self.js("return Object.assign({}, slingshotPage.stats)")
 
-    def browser_log(self):
-        return [e["message"] for e in self.driver.get_log("browser")]
 
     def process_ids(self):
         """chromedriver's processes: the browser and all of its helpers."""
@@ -281,6 +309,161 @@ class Page:
             self.driver.quit()
         finally:
             shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class Page(SeleniumPage):
+    """One headless Chromium with the page open."""
+
+    def __init__(self, url, window=(1280, 1024), device=None):
+        self.profile = tempfile.mkdtemp(prefix="slingshot-chromium-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = chromium_path()
+        for arg in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                    "--user-data-dir=" + self.profile, "--window-size=%d,%d" % window):
+            options.add_argument(arg)
+        # Chromium will not start as root with its sandbox; the page's users
+        # are not root, so only a root test run turns it off.
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        self.driver = webdriver.Chrome(service=Service(chromedriver_path()), options=options)
+        if device:
+            # A touch screen of (width, height, device pixel ratio), with no
+            # mouse; the page is opened from a blank page, as from a link.
+            width, height, ratio = device
+            self.driver.get("about:blank")
+            self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": True})
+            self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        self.opened_at = time.monotonic()
+        self.driver.get(url)
+
+    def browser_log(self):
+        return [e["message"] for e in self.driver.get_log("browser")]
+
+
+class WebKitPage(SeleniumPage):
+    """WebKitGTK's MiniBrowser driven by WebKitWebDriver, on an Xvfb the
+    test run starts for it: the engine of Safari, on every iPad and iPhone."""
+
+    def __init__(self, url, window=(1280, 1024), device=None):
+        self.profile = tempfile.mkdtemp(prefix="slingshot-webkit-")
+        shared_xvfb()
+        from selenium.webdriver.webkitgtk.options import Options
+        options = Options()
+        options.binary_location = minibrowser_path()
+        options.add_argument("--automation")
+        self.driver = webdriver.WebKitGTK(executable_path=webkit_driver_path(), options=options)
+        self.driver.set_window_size(*window)
+        self.opened_at = time.monotonic()
+        self.driver.get(url)
+
+    def js(self, script, *args):
+        # WebKitWebDriver now and then fails to read back a large result
+        # (the canvas) while the page is busy; once more then reads it.
+        for attempt in range(3):
+            try:
+                return self.driver.execute_script(script, *args)
+            except WebDriverException as e:
+                if "Could not parse script result" not in str(e) or attempt == 2:
+                    raise
+                time.sleep(0.2)
+
+
+_xvfb, _xvfb_lock = [], threading.Lock()
+
+
+def shared_xvfb():
+    """One Xvfb on a free display for the whole test run, given to the
+    drivers started from now on through DISPLAY (this selenium's WebKitGTK
+    takes no environment of its own); ended when the run ends."""
+    with _xvfb_lock:
+        if _xvfb:
+            return
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
+                                pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            xvfb.kill()
+            raise RuntimeError("Xvfb did not start")
+        atexit.register(lambda: (xvfb.kill(), xvfb.wait()))
+        os.environ["DISPLAY"] = ":" + number
+        _xvfb.append(xvfb)
+
+
+# Keys as slingshot-render names them, as puppeteer names them.
+PUPPETEER_KEYS = {"Return": "Enter", "Escape": "Escape", "BackSpace": "Backspace", "Tab": "Tab", "space": " "}
+
+
+class FirefoxPage:
+    """Firefox ESR with the page open, through tests/web/firefox.js."""
+
+    def __init__(self, url, window=(1280, 1024), device=None):
+        self.node = subprocess.Popen(
+            ["node", os.path.join(HERE, "firefox.js"), firefox_path(), url, str(window[0]), str(window[1])],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.lock = threading.Lock()
+        self.opened_at = time.monotonic()
+        ready = self._answer()
+        if "error" in ready:
+            self.stop()
+            raise RuntimeError("Firefox: " + ready["error"])
+
+    def _answer(self):
+        line = self.node.stdout.readline()
+        if not line:
+            raise RuntimeError("Firefox's driver ended")
+        return json.loads(line)
+
+    def _ask(self, command):
+        with self.lock:
+            self.node.stdin.write(json.dumps(command) + "\n")
+            answer = self._answer()
+        if "error" in answer:
+            raise RuntimeError("Firefox: " + answer["error"])
+        return answer["value"]
+
+    def js(self, script, *args):
+        return self._ask({"js": script, "args": list(args)})
+
+    def title(self):
+        return self.js("return document.title")
+
+    def keys(self, *names):
+        presses = []
+        for name in names:
+            if name.startswith("alt+"):
+                presses.append([PUPPETEER_KEYS.get(name[4:], name[4:]), "Alt"])
+            else:
+                presses.append([PUPPETEER_KEYS.get(name, name)])
+        self._ask({"keys": presses})
+
+    def click(self, selector="#screen"):
+        self._ask({"click": selector})
+
+    def browser_log(self):
+        return []
+
+    def stop(self):
+        try:
+            with self.lock:
+                self.node.stdin.write(json.dumps({"quit": True}) + "\n")
+                self.node.stdin.close()
+            self.node.wait(timeout=30)
+        except Exception:  # noqa: BLE001 - a driver that will not quit is ended
+            self.node.kill()
+            self.node.wait()
+
+
+# What every page does the same way whatever drives it.
+for _name in ("canvas_rgb", "key_events", "ended_line", "stats"):
+    setattr(FirefoxPage, _name, getattr(SeleniumPage, _name))
+
+ENGINES = {"chromium": Page, "firefox": FirefoxPage, "webkit": WebKitPage}
 
 
 def wait_for(what, condition, timeout):

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""End-to-end tests of the web page in headless Chromium, driven by real key
-events on its canvas. Every screen read from the canvas is compared, pixel
-for pixel, with the screen the headless program draws for the same keys.
+"""End-to-end tests of the web page in headless Chromium, Firefox ESR or
+WebKitGTK, driven by real key events on its canvas. Every screen read from
+the canvas is compared, pixel for pixel, with the screen the headless
+program draws for the same keys.
 
-usage: page_test.py PAGE.html SLINGSHOT_RENDER [FAILED_SCREENS_DIR] [-k WORDS]
+usage: page_test.py PAGE.html SLINGSHOT_RENDER [FAILED_SCREENS_DIR] [-k WORDS] [--engine E]
        page_test.py PAGE.html SLINGSHOT_RENDER --measure
--k runs only the cases whose names hold WORDS.
+-k runs only the cases whose names hold WORDS. --engine firefox or webkit
+runs the cases every engine can run (no Chromium DevTools) in that engine;
+Firefox needs `npm ci` in tests/web.
 Run it with /usr/bin/python3 (Debian's selenium and PIL). Exits 77 (skipped)
 when Chromium or chromedriver is missing. With --measure it runs no case and
 prints the page's size, the time to the first question, the page's own time
@@ -74,7 +77,7 @@ class Case:
 
 def the_page(t):
     p = t.page
-    expect(p.driver.title == "Sling shot", "the title is %r" % p.driver.title)
+    expect(p.title() == "Sling shot", "the title is %r" % p.title())
     t.screen([], what="the first question")
     size = p.js("const c = document.getElementById('screen'); return [c.id, c.width, c.height]")
     expect(size == ["screen", 640, 480], "the canvas is %r" % size)
@@ -89,7 +92,7 @@ def the_page(t):
     expect(keys == "none", "with a mouse and no touch the touch keys show (%s)" % keys)
     help_line = p.js("return document.getElementById('help').innerText")
     expect(all(k in help_line for k in ("Y or N", "Enter", "S ", "Esc", "Alt+Enter")), "the help line: " + help_line)
-    p.driver.find_element("id", "hide-help").click()
+    p.click("#hide-help")
     shown = p.js("return [document.getElementById('help').offsetHeight, document.activeElement.id]")
     expect(shown == [0, "screen"], "after Hide the help line's height and the focus: %r" % shown)
 
@@ -565,11 +568,17 @@ CASES = [
 ]
 
 
-def run_case(page_path, renders, server, failed_dir, name, body, how="file", faults_expected=False, device=None):
+# The cases that need nothing of Chromium's own: run in every engine.
+EVERY_ENGINE = {"the_page", "finished_default_run", "all_answers_n", "single_step_in_slow_run", "escape_at_start_wait",
+                "escape_during_run", "key_at_end_wait", "keys_the_browser_keeps"}
+
+
+def run_case(page_path, renders, server, failed_dir, engine, name, body, how="file", faults_expected=False,
+             device=None):
     page = None
     try:
         url = server.url(os.path.basename(page_path)) if how == "http" else "file://" + page_path
-        page = browser.Page(url, device=device)
+        page = browser.ENGINES[engine](url, device=device)
         body(Case(page, renders, failed_dir, name))
         errors = [m for m in page.browser_log() if "SEVERE" in m or "rror" in m]
         expect(faults_expected or not errors, "the page reported: " + "; ".join(errors))
@@ -647,7 +656,15 @@ def measure(page_path, renders):
 
 
 def main():
-    args, only = command_line(__doc__, browser.missing_tools)
+    engine = "chromium"
+    if "--engine" in sys.argv:
+        at = sys.argv.index("--engine")
+        engine = sys.argv[at + 1] if at + 1 < len(sys.argv) else ""
+        del sys.argv[at:at + 2]
+    if engine not in browser.ENGINES:
+        print(__doc__)
+        return 2
+    args, only = command_line(__doc__, lambda: browser.missing_tools(engine))
     page_path, render = os.path.abspath(args[0]), args[1]
     failed_dir = args[2] if len(args) > 2 else None
     renders = browser.Renders(render)
@@ -656,9 +673,10 @@ def main():
             measure(page_path, renders)
             return 0
         server = Server(os.path.dirname(page_path))
-        cases = [c for c in CASES if only is None or only in c[0]]
+        cases = [c for c in CASES if (only is None or only in c[0]) and
+                 (engine == "chromium" or c[1].__name__ in EVERY_ENGINE)]
         try:
-            return run_cases(cases, lambda *case: run_case(page_path, renders, server, failed_dir, *case), 4)
+            return run_cases(cases, lambda *case: run_case(page_path, renders, server, failed_dir, engine, *case), 4)
         finally:
             server.stop()
     finally:

@@ -285,6 +285,7 @@ var slingshotPage = (function () {
 
   return {
     translateKey: translateKey,
+    setUp: setUp,
     stats: stats,
     started: function () {
       stats.resumedAt = performance.now();
@@ -396,6 +397,9 @@ var slingshotPage = (function () {
     },
   };
 })();
+
+// Keys pressed while the program is still starting are kept for it.
+if (typeof document !== 'undefined' && document.getElementById('screen')) slingshotPage.setUp();
 
 if (typeof Module !== 'undefined') {
   Module['preRun'] = [function () {

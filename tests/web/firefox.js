@@ -1,0 +1,57 @@
+// Firefox for the page's tests (browser.py's FirefoxPage): Debian's
+// firefox-esr driven by puppeteer-core over WebDriver BiDi, one command a
+// line on standard input, one JSON answer a line on standard output.
+//   node tests/web/firefox.js FIREFOX URL WIDTH HEIGHT
+// Commands: {"js": body, "args": [...]} runs a function body in the page;
+// {"keys": [[key, modifiers...], ...]} presses keys; {"click": selector}.
+
+'use strict';
+const readline = require('readline');
+const puppeteer = require('puppeteer-core');
+
+async function main() {
+  const [executablePath, url, width, height] = process.argv.slice(2);
+  const browser = await puppeteer.launch({
+    browser: 'firefox', executablePath, headless: true,
+    defaultViewport: { width: Number(width), height: Number(height) },
+  });
+  const page = await browser.newPage();
+  const answer = (o) => process.stdout.write(JSON.stringify(o) + '\n');
+  try {
+    await page.goto(url);
+  } catch (e) {
+    answer({ error: String(e) });
+  }
+  answer({ ready: true });
+  const lines = readline.createInterface({ input: process.stdin });
+  for await (const line of lines) {
+    const command = JSON.parse(line);
+    try {
+      if ('js' in command) {
+        const value = await page.evaluate((body, args) => new Function(body).apply(null, args), command.js,
+                                          command.args || []);
+        answer({ value: value === undefined ? null : value });
+      } else if ('keys' in command) {
+        for (const [key, ...modifiers] of command.keys) {
+          for (const m of modifiers) await page.keyboard.down(m);
+          await page.keyboard.press(key);
+          for (const m of modifiers.reverse()) await page.keyboard.up(m);
+        }
+        answer({ value: null });
+      } else if ('click' in command) {
+        await page.click(command.click);
+        answer({ value: null });
+      } else if ('quit' in command) {
+        break;
+      }
+    } catch (e) {
+      answer({ error: String(e && e.stack || e) });
+    }
+  }
+  await browser.close();
+}
+
+main().catch((e) => {
+  process.stdout.write(JSON.stringify({ error: String(e && e.stack || e) }) + '\n');
+  process.exit(1);
+});
