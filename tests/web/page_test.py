@@ -389,6 +389,41 @@ def no_gesture_loses_the_page(t):
     t.screen([], timeout=0, what="the taps (the Go key) typed nothing into the answer")
 
 
+AXE = os.path.join(here, "node_modules", "axe-core", "axe.min.js")
+
+
+def axe_finds_nothing_in_any_state(t):
+    p = t.page
+    with open(AXE) as f:
+        p.js(f.read())
+
+    def audit(state):
+        found = p.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            axe.run(document).then(r => done(r.violations.map(v => v.id + ' (' + v.nodes.length + '): ' + v.help)),
+                                   e => done(['axe failed: ' + e]));""")
+        expect(not found, "axe-core at %s: %s" % (state, "; ".join(found)))
+
+    t.screen([], what="the first question")
+    audit("a question")
+    p.keys(*FAST_DEFAULT)
+    t.screen(FAST_DEFAULT, what="the start wait")
+    audit("the start wait")
+    p.keys("space")
+    time.sleep(0.5)
+    audit("a run")
+    p.keys("S")
+    time.sleep(0.3)
+    audit("a pause")
+    p.keys("x")
+    browser.wait_for("the report", lambda: "start angle" in p.js("return document.getElementById('spoken').textContent"),
+                     60)
+    audit("the report")
+    p.keys("q", "Escape")
+    t.ended()
+    audit("the ended line")
+
+
 def a_screen_reader_hears_the_program(t):
     p = t.page
 
@@ -563,6 +598,8 @@ CASES = [
      "file", False, TABLET),
     ("swipes and double taps neither navigate, zoom nor scroll", no_gesture_loses_the_page, "file", False, PHONE),
     ("letters beyond Latin show as on the desktop", letters_beyond_latin),
+    ("axe-core finds no violation at a question, the start wait, a run, a pause, the report and the end",
+     axe_finds_nothing_in_any_state),
     ("a screen reader hears the questions, the answers, the pause and the report, in order",
      a_screen_reader_hears_the_program),
 ]
