@@ -184,7 +184,7 @@ class SeleniumPage:
     def display_rgb(self):
         """The display canvas: (width, height, its RGB bytes)."""
         w, h, data = self.js(READ_CANVAS, "display")
-        return w, h, base64.b64decode(data)
+        return w, h, runs_to_rgb(base64.b64decode(data))
 
     def canvas_rgb(self):
         w, h, data = self.js(READ_CANVAS)
