@@ -392,6 +392,10 @@ def shared_xvfb():
             raise RuntimeError("Xvfb did not start")
         atexit.register(lambda: (xvfb.kill(), xvfb.wait()))
         os.environ["DISPLAY"] = ":" + number
+        # On Xvfb, with no GPU, WebKitGTK 2.50's DMA-BUF renderer crashes
+        # the web process within seconds of a fast run's display updates;
+        # its other renderer draws the same pixels.
+        os.environ["WEBKIT_DISABLE_DMABUF_RENDERER"] = "1"
         _xvfb.append(xvfb)
 
 
