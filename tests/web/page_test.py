@@ -16,6 +16,7 @@ per frame of a fast run, and the browser's processor use while it waits and
 during a slow run."""
 
 import functools
+import io
 import http.server
 import os
 import sys
@@ -465,7 +466,22 @@ def a_screen_reader_hears_the_program(t):
     expect(name == "Sling shot: the report: " + "; ".join(report[1:]), "at the report the picture is named %r" % name)
 
 
-def display_shows_the_scaler(t, keys, rule, what, timeout=10):
+def seen_as_drawn(t, place, want, what):
+    """The browser shows the display canvas one pixel for one: a screenshot
+    holds its picture exactly, within a device pixel of its place."""
+    shot = browser.Image.open(io.BytesIO(t.page.driver.get_screenshot_as_png())).convert("RGB")
+    x, y, w, h = place
+    origin = t.page.js("const q = document.getElementById('picture').getBoundingClientRect();"
+                       "return [q.left * devicePixelRatio, q.top * devicePixelRatio]")
+    x0, y0 = round(origin[0]) + x, round(origin[1]) + y
+    for dx, dy in ((0, 0), (0, 1), (1, 0), (1, 1), (0, -1), (-1, 0), (-1, -1), (1, -1), (-1, 1)):
+        if shot.crop((x0 + dx, y0 + dy, x0 + dx + w, y0 + dy + h)).tobytes() == want:
+            return
+    raise Failure("%s: the screenshot does not show the display canvas one pixel for one at (%d, %d)"
+                  % (what, x0, y0))
+
+
+def display_shows_the_scaler(t, keys, rule, what, timeout=10, on_screen=False):
     """Waits until the display canvas fills the largest picture the area
     allows (in device pixels, by the rule) and shows exactly what the
     program's scaler makes of the keys' screen there."""
@@ -479,6 +495,7 @@ def display_shows_the_scaler(t, keys, rule, what, timeout=10):
             " [r.left - q.left, r.top - q.top, r.width, r.height]]")
         device = [int(area[0] * ratio), int(area[1] * ratio)]
         place, want = t.renders.scaled(keys, device[0], device[1], rule)
+        shown.place, shown.want = place, want
         shown.last = "area %r at ratio %r: the display canvas is %r shown at %r, want %r" % (
             device, ratio, size, [round(v * ratio, 1) for v in rect], list(place))
         if size != list(place[2:]) or any(abs(rect[i] * ratio - place[i]) > 1 for i in range(4)):
@@ -492,6 +509,8 @@ def display_shows_the_scaler(t, keys, rule, what, timeout=10):
 
     try:
         browser.wait_for(what, shown, timeout)
+        if on_screen:
+            seen_as_drawn(t, shown.place, shown.want, what)
     except AssertionError:
         if getattr(shown, "rgb", None) and t.failed_dir:
             w, h, got = shown.rgb
@@ -516,7 +535,7 @@ def page_fills_its_area_sharply(t):
         display_shows_the_scaler(t, [], "fit", "window %r" % (window,))
     # A 1920 x 1080 screen's browser window, less the browser's bars.
     set_viewport(p, 1920, 937)
-    display_shows_the_scaler(t, [], "fit", "a 1920 x 937 viewport")
+    display_shows_the_scaler(t, [], "fit", "a 1920 x 937 viewport", on_screen=True)
     p.keys(*FAST_DEFAULT, "space")
     display_shows_the_scaler(t, FAST_DEFAULT + ["space"], "fit", "a fast run, after the resizes", timeout=60)
     t.screen(FAST_DEFAULT + ["space"], timeout=0, what="canvas#screen, 640 x 480, after the resizes")
@@ -535,6 +554,11 @@ def page_scales_by_whole_numbers_when_asked(t):
 def phone_fills_its_width(t):
     t.screen([], what="the first question")
     display_shows_the_scaler(t, [], "fit", "a phone in portrait")
+    # A finished run: lines all down the picture, where a stretched row shows.
+    keys = FAST_DEFAULT + ["space"]
+    t.page.keys(*keys)
+    t.screen(keys, timeout=60, what="a fast run's report")
+    display_shows_the_scaler(t, keys, "fit", "a phone in portrait, the report", on_screen=True)
 
 
 def internal_fault_says_so(t):
@@ -590,7 +614,7 @@ CASES = [
     ("Alt+Enter toggles full screen; it and Alt+letter never reach an answer", page_keys_never_reach_the_program),
     ("the display canvas fills the area sharply, at 1920 x 937 and on resize", page_fills_its_area_sharply),
     ("?scale=whole: the display canvas at whole-number scales", page_scales_by_whole_numbers_when_asked),
-    ("a phone in portrait: the display canvas fills the width in device pixels", phone_fills_its_width, "file",
+    ("a phone in portrait: the display canvas fills the width, shown one pixel for one", phone_fills_its_width, "file",
      False, PHONE),
     ("served over HTTP: the same page", from_a_web_server, "http"),
     ("an internal fault shows a line instead of a page that takes no keys", internal_fault_says_so, "file", True),

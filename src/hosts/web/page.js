@@ -132,9 +132,12 @@ var slingshotPage = (function () {
     var at = [width, height, left, top, ratio].join(' ');
     if (at === placed) return;
     placed = at;
+    // Sized in device pixels and scaled down by the ratio, so that no
+    // fraction of a CSS pixel makes the browser stretch it by a row.
     [display, canvas].forEach(function (c) {
-      c.style.width = (width / ratio) + 'px';
-      c.style.height = (height / ratio) + 'px';
+      c.style.width = width + 'px';
+      c.style.height = height + 'px';
+      c.style.transform = 'scale(' + (1 / ratio) + ')';
       c.style.left = (left / ratio) + 'px';
       c.style.top = (top / ratio) + 'px';
     });
