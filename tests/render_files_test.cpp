@@ -475,6 +475,38 @@ TEST(ReplaceFile, WritesThroughLinksAndKeepsTheModeOfWhatItReplaces) {
     ::umask(umask_was);
 }
 
+// Replaced by root (as the render tool often runs), a file stays its
+// owner's: a mode of 600 on a file that became root's would lock its owner
+// out. The set-user-ID case shows the owner set before the mode, as a change
+// of owner clears that bit.
+TEST(ReplaceFile, KeepsTheOwnerAndGroupOfWhatItReplaces) {
+    namespace fs = std::filesystem;
+    constexpr uid_t other_user = 65534; // nobody
+    constexpr gid_t other_group = 65534;
+    const mode_t modes[] = {0600, 0640, 04755};
+    for (const mode_t mode : modes) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode));
+        SCOPED_TRACE(octal);
+        ScratchFolder folder;
+        const fs::path path = folder.path() / "out.png";
+        std::ofstream(path) << "old";
+        if (::chown(path.c_str(), other_user, other_group) != 0) {
+            std::cout << "skipped: giving a file to another user needs root\n";
+            return;
+        }
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        std::string error;
+        ASSERT_TRUE(replace_file(path.string(), bytes_of("new"), &error)) << error;
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(file_text(path), "new");
+        EXPECT_EQ(st.st_uid, other_user);
+        EXPECT_EQ(st.st_gid, other_group);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
+}
+
 // The devices are made in the scratch folder, never taken from /dev: a
 // writer that replaced what it should write to would otherwise replace the
 // machine's own /dev/null.

@@ -104,7 +104,13 @@ bool replace_file(const std::string& path, std::span<const unsigned char> bytes,
     }
     if (fd < 0) return fail(EEXIST);
 
-    // A file replaced keeps who may read and write it.
+    // A file replaced keeps who may read and write it: its owner and group
+    // as far as the writer may give them (root may; another user only a
+    // group of its own, and otherwise the file is the writer's, as a new one
+    // would be), then its mode, which a change of owner would clear in part.
+    if (found && ::fchown(fd, found->st_uid, found->st_gid) != 0) {
+        [[maybe_unused]] const int group_only = ::fchown(fd, static_cast<uid_t>(-1), found->st_gid);
+    }
     const bool mode_kept = !found || ::fchmod(fd, found->st_mode & 07777) == 0;
     const bool written = mode_kept && write_all(fd, bytes) && ::fsync(fd) == 0;
     why = errno;
