@@ -740,6 +740,10 @@ def measure(binary, render, baseline=None):
 
 
 def main():
+    # The program keeps a signal it was started with ignored, and a suite
+    # started in the background by a script has SIGINT ignored: caught here,
+    # it is the default again in every program this starts.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     args, only = command_line(__doc__, xwindow.missing_tools)
     binary, render = args[0], args[1]
     failed_dir = args[2] if len(args) > 2 else None

@@ -23,21 +23,26 @@ extern "C" void on_ending_signal(int signal) {
 
 extern "C" void on_grace_ended(int) { ::_exit(128 + received_signal); }
 
-void install(int signal, void (*handler)(int), struct sigaction* previous) {
+// A signal ignored from the start is left so when kept_ignored: a shell
+// ignores SIGINT in a job it starts in the background, so that Ctrl+C
+// reaches only the job in the foreground.
+void install(int signal, void (*handler)(int), struct sigaction* previous, bool kept_ignored) {
+    ::sigaction(signal, nullptr, previous);
+    if (kept_ignored && previous->sa_handler == SIG_IGN) return;
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(signal, &action, previous);
+    ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace
 
 EndingSignals::EndingSignals() {
     received_signal = 0;
-    install(SIGALRM, on_grace_ended, &previous_alarm);
-    install(SIGINT, on_ending_signal, &previous_int);
-    install(SIGTERM, on_ending_signal, &previous_term);
+    install(SIGALRM, on_grace_ended, &previous_alarm, false);
+    install(SIGINT, on_ending_signal, &previous_int, true);
+    install(SIGTERM, on_ending_signal, &previous_term, true);
 }
 
 EndingSignals::~EndingSignals() {

@@ -7,6 +7,9 @@
 // second. A display that stops answering (an X server stopped or hung)
 // would keep it from getting there: a second after the signal the program
 // ends at once whatever it is doing, and so it does on a second signal.
+//
+// A signal the program was started with ignored (SIGINT in a job a shell
+// runs in the background) stays ignored.
 
 namespace slingshot {
 
