@@ -31,8 +31,8 @@ std::string uncovered(const Pixels& before, const Pixels& after, const ChangedAr
         for (int x = 0; x < screen_width; ++x) {
             const std::size_t i = static_cast<std::size_t>(y * screen_width + x);
             if (before[i] != after[i] && !inside(area, x, y))
-                return "(" + std::to_string(x) + ", " + std::to_string(y) + ") changed from " +
-                       std::to_string(before[i]) + " to " + std::to_string(after[i]);
+                return std::string("(").append(std::to_string(x)).append(", ").append(std::to_string(y)) +
+                       ") changed from " + std::to_string(before[i]) + " to " + std::to_string(after[i]);
         }
     }
     return {};

@@ -196,7 +196,7 @@ Pixels expected_final_screen(const KnownRun& s, const ModelTrace& t) {
                                            {1, -2}, {-1, -2}, {2, 1}, {2, -1}, {-2, 1}, {-2, -1}};
     for (auto [dx, dy] : marker) pic.put({370 + dx, 425 + dy, true}, 6);
     for (int f = 1; f <= frames_per_run; ++f) {
-        pic.text(1, 75, " " + std::to_string(f) + " ", 15);
+        pic.text(1, 75, std::string(" ").append(std::to_string(f)).append(" "), 15);
         const BodyState& b = t.states[static_cast<std::size_t>(f)];
         pic.put(main_view(b.x2, b.y2), 15);
         pic.put(main_view(b.x3, b.y3), 14);

@@ -47,14 +47,20 @@ struct Release {
 };
 using OwnedSurface = std::unique_ptr<SDL_Surface, Release<SDL_FreeSurface>>;
 
-// The X window behind an SDL window; 0 when it has none.
-unsigned long x_window_of(SDL_Window* window) {
+// The X display and window behind an SDL window; both null when it is on
+// no X display.
+struct XWindow {
+    Display* display = nullptr;
+    Window window = 0;
+    explicit operator bool() const { return display != nullptr; }
+};
+XWindow x_window_of(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-        return info.info.x11.window;
+        return {info.info.x11.display, info.info.x11.window};
     }
-    return 0;
+    return {};
 }
 
 using OwnedWindow = std::unique_ptr<SDL_Window, Release<SDL_DestroyWindow>>;
@@ -138,10 +144,9 @@ SDL_Rect first_place(const SDL_Rect& area, const Frame& frame, ScaleRule rule) {
 // Whether a window manager runs on the window's X display (and so will
 // frame the window); false on other displays.
 bool window_manager_running(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
-    Display* display = info.info.x11.display;
+    const XWindow x = x_window_of(window);
+    if (!x) return false;
+    Display* display = x.display;
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
     if (check == None) return false;
     Atom type = None;
@@ -268,27 +273,25 @@ SdlHost::~SdlHost() {
     // SDL 2.26 hides a window before destroying it and then waits for X to
     // say it is unmapped, which a window already destroyed never does: the
     // wait is given what it waits for.
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_.get(), &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    const XWindow x = x_window_of(window_.get());
+    if (!x) return;
     XEvent unmapped{};
     unmapped.xunmap.type = UnmapNotify;
-    unmapped.xunmap.display = info.info.x11.display;
-    unmapped.xunmap.event = info.info.x11.window;
-    unmapped.xunmap.window = info.info.x11.window;
-    XPutBackEvent(info.info.x11.display, &unmapped);
+    unmapped.xunmap.display = x.display;
+    unmapped.xunmap.event = x.window;
+    unmapped.xunmap.window = x.window;
+    XPutBackEvent(x.display, &unmapped);
 }
 
 std::string SdlHost::cannot_draw() const {
     const std::string sdl_says = sdl_error("cannot draw in the window");
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_.get(), &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return sdl_says;
+    const XWindow x = x_window_of(window_.get());
+    if (!x) return sdl_says;
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) return sdl_says;
+    if (XGetWindowAttributes(x.display, x.window, &attributes) == 0) return sdl_says;
     // Deeper displays fail for other reasons, which SDL's words give.
     if (attributes.depth >= 15) return sdl_says;
-    return "cannot draw in the window: the X display " + std::string(DisplayString(info.info.x11.display)) +
+    return "cannot draw in the window: the X display " + std::string(DisplayString(x.display)) +
            " has a depth of " + std::to_string(attributes.depth) + " bits, and the window needs 15 or more";
 }
 
@@ -318,7 +321,7 @@ void SdlHost::handle(const SDL_Event& event, KeyQueue& keys) {
     case SDL_SYSWMEVENT: {
         const SDL_SysWMmsg* m = event.syswm.msg;
         if (m && m->subsystem == SDL_SYSWM_X11 && m->msg.x11.event.type == DestroyNotify &&
-            m->msg.x11.event.xdestroywindow.window == x_window_of(window_.get())) {
+            m->msg.x11.event.xdestroywindow.window == x_window_of(window_.get()).window) {
             window_gone_ = true;
             throw ProgramEnded{EndReason::window_closed};
         }
