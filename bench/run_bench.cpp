@@ -42,7 +42,7 @@ BENCHMARK(BM_DrawnRun)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-#include "app/key_script.hpp"
+#include "programs/key_script.hpp"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/key_script.hpp"
+#include "programs/key_script.hpp"
 #include "files/run_table.hpp"
 #include "physics/model.hpp"
 #include "files/gif_file.hpp"

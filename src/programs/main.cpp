@@ -1,7 +1,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/command_line.hpp"
+#include "programs/command_line.hpp"
 #include "app/main_cycle.hpp"
 #include "core/console.hpp"
 #include "hosts/sdl/window_host.hpp"

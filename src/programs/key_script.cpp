@@ -1,4 +1,4 @@
-#include "app/key_script.hpp"
+#include "programs/key_script.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.hpp"
-#include "app/key_script.hpp"
+#include "programs/command_line.hpp"
+#include "programs/key_script.hpp"
 #include "files/output_file.hpp"
 #include "files/png_file.hpp"
 #include "files/run_table.hpp"

@@ -1,4 +1,4 @@
-#include "app/command_line.hpp"
+#include "programs/command_line.hpp"
 
 #include <cerrno>
 #include <cstdio>
