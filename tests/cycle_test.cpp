@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,51 @@ TEST(MainCycle, KeysTypedDuringTheLastFramesNeitherSkipTheReportNorReachTheNextD
             EXPECT_EQ(row_trimmed(p.screen(), 2), "Sling shot speed up ? (Y or N)") << c.what;
         }
     }
+}
+
+// What the cycle tells those who follow a run from outside the screen: each
+// moment once, in order, with the state already brought up to it.
+TEST(MainCycle, TellsEachMomentInOrderWithItsState) {
+    HeadlessProgram p;
+    std::vector<std::string> told;
+    p.progress.listener = [&](CycleEvent event, const CycleProgress& at) {
+        switch (event) {
+        case CycleEvent::question: told.push_back("question " + std::to_string(at.question)); break;
+        case CycleEvent::answer: told.push_back("answer " + std::to_string(at.question) + " '" + at.answer + "'"); break;
+        case CycleEvent::start_wait: told.push_back(at.options.speed_down ? "start wait, down" : "start wait, up"); break;
+        case CycleEvent::run_start:
+            told.push_back("run start, v3 " + std::to_string(std::lround(at.scenario.v3_start * 100)));
+            break;
+        case CycleEvent::frame:
+            // Frames 1 to 625 in order, each with its own figures; only the
+            // ones around the pause are kept here.
+            if (at.observed.frame != at.frame || at.stage != Stage::run) told.push_back("frame out of step");
+            if (at.frame >= 9 && at.frame <= 12) told.push_back("frame " + std::to_string(at.frame));
+            break;
+        case CycleEvent::pause: told.push_back("pause after " + std::to_string(at.frame) + (at.paused ? "" : " (not paused)")); break;
+        case CycleEvent::step: told.push_back("step after " + std::to_string(at.frame)); break;
+        case CycleEvent::resume: told.push_back("resume after " + std::to_string(at.frame) + (at.paused ? " (paused)" : "")); break;
+        case CycleEvent::report:
+            told.push_back("report, end " + std::to_string(std::lround(at.figures.v3_end * 100)));
+            break;
+        case CycleEvent::end_wait: told.push_back("end wait"); break;
+        }
+    };
+    p.host.type_each({"n", "o", "\r", "\r", "\r", "\r", " "});
+    p.host.on_input = [&, pressed = false](HeadlessHost& host) mutable {
+        if (!pressed && p.progress.stage == Stage::run && p.progress.frame == 10) {
+            host.type_ahead("s");
+            pressed = true;
+        }
+    };
+    p.host.type_each({"S", "x"}); // in the pause: a step, then a resume
+    EXPECT_EQ(p.run(), EndReason::script_ended);
+    const std::vector<std::string> expected = {
+        "question 1", "answer 1 'no'", "question 2", "answer 2 ''", "question 3", "answer 3 ''",
+        "question 4", "answer 4 ''", "start wait, up", "run start, v3 5164", "frame 9", "frame 10",
+        "pause after 10", "step after 10", "frame 11", "resume after 11", "frame 12", "report, end 4490",
+        "end wait"};
+    EXPECT_EQ(told, expected);
 }
 
 TEST(MainCycle, ClosingTheWindowEndsTheProgramInEveryStage) {

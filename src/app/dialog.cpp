@@ -1,12 +1,14 @@
 #include "app/dialog.hpp"
 
+#include <string>
+
 #include "display/number_format.hpp"
 
 namespace slingshot {
 
 bool answered_no(std::string_view answer) { return answer == "N" || answer == "n"; }
 
-RunOptions option_dialog(Console& console) {
+RunOptions option_dialog(Console& console, CycleProgress* progress) {
     struct Question {
         const char* heading;
         const char* prompt;
@@ -23,7 +25,17 @@ RunOptions option_dialog(Console& console) {
         screen.set_text_color(color::light_grey);
         screen.print_line(questions[i].heading);
         screen.set_text_color(color::white);
-        no[i] = answered_no(console.input_line(questions[i].prompt));
+        if (progress) {
+            progress->question = i + 1;
+            progress->answer.clear();
+            progress->tell(CycleEvent::question);
+        }
+        const std::string answer = console.input_line(questions[i].prompt);
+        no[i] = answered_no(answer);
+        if (progress) {
+            progress->answer = answer;
+            progress->tell(CycleEvent::answer);
+        }
     }
     RunOptions options;
     options.speed_down = no[0];

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "physics/model.hpp"
+#include "app/cycle_progress.hpp"
 #include "app/run_options.hpp"
 #include "core/console.hpp"
 
@@ -13,7 +14,8 @@ namespace slingshot {
 // an empty line included, is the other choice.
 bool answered_no(std::string_view answer);
 
-RunOptions option_dialog(Console& console);
+// Tells `progress`, if given, of each question and answer.
+RunOptions option_dialog(Console& console, CycleProgress* progress = nullptr);
 
 // The lines under the questions that tell how to start.
 void print_start_hints(Screen& screen);

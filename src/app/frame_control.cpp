@@ -15,7 +15,12 @@ constexpr std::string_view label = "Single Step Mode";
 
 void record_clock(Console& console, FrameControl& control) { control.last_clock = console.clock_seconds(); }
 
-void frame_control(Console& console, FrameControl& control, const RunOptions& options) {
+void frame_control(Console& console, FrameControl& control, const RunOptions& options, CycleProgress* progress) {
+    const auto tell = [&](CycleEvent event) {
+        if (!progress) return;
+        progress->paused = control.single_step;
+        progress->tell(event);
+    };
     if (options.slow_update && console.clock_seconds() == control.last_clock) {
         while (console.clock_seconds() == control.last_clock) console.idle(WaitFor::tick);
     } else {
@@ -37,13 +42,16 @@ void frame_control(Console& console, FrameControl& control, const RunOptions& op
             screen.set_text_color(color::magenta);
             screen.print_line(label);
             control.single_step = true;
+            tell(CycleEvent::pause);
         } else if (is_step_key(key)) {
+            tell(CycleEvent::step);
             return; // exactly one frame
         } else if (!key.empty()) {
             // The header under the label is not redrawn.
             screen.locate(label_row, label_column);
             screen.print_line(std::string(label.size(), ' '));
             control.single_step = false;
+            tell(CycleEvent::resume);
             return;
         }
     }

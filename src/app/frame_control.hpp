@@ -2,6 +2,7 @@
 // Paces a run, ends the program on ESC, and runs single-step mode: S pauses
 // and then advances one frame per S; any other key resumes.
 
+#include "app/cycle_progress.hpp"
 #include "app/run_options.hpp"
 #include "core/console.hpp"
 
@@ -19,6 +20,8 @@ void record_clock(Console& console, FrameControl& control);
 // After each frame has been drawn, frame 625 included. A slow run waits for
 // the clock's next tick; a fast run waits for the display, so that every
 // frame is shown (on a host without a display it does not wait at all).
-void frame_control(Console& console, FrameControl& control, const RunOptions& options);
+// Tells `progress`, if given, of each pause, step and resume.
+void frame_control(Console& console, FrameControl& control, const RunOptions& options,
+                   CycleProgress* progress = nullptr);
 
 } // namespace slingshot

@@ -29,13 +29,19 @@ RunFigures run(Console& console, FrameControl& control, const RunOptions& option
     ModelRun model(options);
     draw_run_labels(screen);
     record_clock(console, control);
+    progress.frame = 0;
+    progress.paused = false;
+    progress.scenario = model.scenario();
+    progress.state = model.state();
+    progress.tell(CycleEvent::run_start);
     while (!model.over()) {
         const FrameObservables& observed = model.advance();
         progress.frame = observed.frame;
         progress.observed = observed;
         progress.state = model.state();
         draw_frame(screen, observed, model.state(), model.scenario());
-        frame_control(console, control, options);
+        progress.tell(CycleEvent::frame);
+        frame_control(console, control, options, &progress);
     }
     return model.figures();
 }
@@ -53,11 +59,13 @@ void main_cycle(Console& console, CycleProgress* watcher) {
         ++progress.cycle;
         progress.frame = 0;
         progress.stage = Stage::dialog;
-        const RunOptions options = option_dialog(console);
+        progress.question = 0;
+        const RunOptions options = option_dialog(console, &progress);
         progress.options = options;
         print_start_hints(screen);
 
         progress.stage = Stage::start_wait;
+        progress.tell(CycleEvent::start_wait);
         wait_for_key(console); // S here starts an ordinary run
 
         progress.stage = Stage::run;
@@ -65,9 +73,12 @@ void main_cycle(Console& console, CycleProgress* watcher) {
 
         progress.stage = Stage::report;
         print_report(screen, figures);
+        progress.figures = figures;
+        progress.tell(CycleEvent::report);
         discard_typed_ahead(console);
 
         progress.stage = Stage::end_wait;
+        progress.tell(CycleEvent::end_wait);
         wait_for_key(console);
     }
 }

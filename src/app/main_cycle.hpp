@@ -3,25 +3,12 @@
 // round again until ESC or the window's close ends it.
 
 #include "physics/model.hpp"
+#include "app/cycle_progress.hpp"
 #include "app/frame_control.hpp"
 #include "app/run_options.hpp"
 #include "core/console.hpp"
 
 namespace slingshot {
-
-enum class Stage { dialog, start_wait, run, report, end_wait };
-
-// Where the cycle stands; kept up to date for whoever watches it (a test,
-// the fuzzer), never read by the cycle itself.
-struct CycleProgress {
-    Stage stage = Stage::dialog;
-    int cycle = 0;  // 1 for the first cycle
-    int frame = 0;  // frames computed in this cycle's run
-    RunOptions options;
-    // The model's figures of that frame and the bodies after it.
-    FrameObservables observed;
-    BodyState state;
-};
 
 // Waits for a key; ESC ends the program. Returns the key.
 std::string wait_for_key(Console& console);
