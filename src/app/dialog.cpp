@@ -9,28 +9,18 @@ namespace slingshot {
 bool answered_no(std::string_view answer) { return answer == "N" || answer == "n"; }
 
 RunOptions option_dialog(Console& console, CycleProgress* progress) {
-    struct Question {
-        const char* heading;
-        const char* prompt;
-    };
-    static constexpr Question questions[4] = {
-        {"Select between speed up or speed down", "Sling shot speed up ? (Y or N) "},
-        {"Select between small scale or large scale effect", "Small scale effect ?(Y or N) "},
-        {"Select between Slow or Fast update", "Slow update ? (Y or N) "},
-        {"Select mass of m3 = 0 or = 20 ", "Mass of m3 = 0 ? (Y or N) "},
-    };
     Screen& screen = console.screen();
     bool no[4];
     for (int i = 0; i < 4; ++i) {
         screen.set_text_color(color::light_grey);
-        screen.print_line(questions[i].heading);
+        screen.print_line(dialog_questions[i].heading);
         screen.set_text_color(color::white);
         if (progress) {
             progress->question = i + 1;
             progress->answer.clear();
             progress->tell(CycleEvent::question);
         }
-        const std::string answer = console.input_line(questions[i].prompt);
+        const std::string answer = console.input_line(dialog_questions[i].prompt);
         no[i] = answered_no(answer);
         if (progress) {
             progress->answer = answer;
@@ -47,9 +37,7 @@ RunOptions option_dialog(Console& console, CycleProgress* progress) {
 
 void print_start_hints(Screen& screen) {
     screen.print_line("");
-    screen.print_line("Select S for Single Step mode");
-    screen.print_line("Select ESC to terminate simulation");
-    screen.print_line("Select any key to start simulation");
+    for (const char* hint : start_hints) screen.print_line(hint);
 }
 
 void print_report(Screen& screen, const RunFigures& figures) {

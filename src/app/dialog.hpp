@@ -10,6 +10,26 @@
 
 namespace slingshot {
 
+// The four questions, in the order they are asked: the heading written
+// above each and the prompt its answer is typed after.
+struct Question {
+    const char* heading;
+    const char* prompt;
+};
+inline constexpr Question dialog_questions[4] = {
+    {"Select between speed up or speed down", "Sling shot speed up ? (Y or N) "},
+    {"Select between small scale or large scale effect", "Small scale effect ?(Y or N) "},
+    {"Select between Slow or Fast update", "Slow update ? (Y or N) "},
+    {"Select mass of m3 = 0 or = 20 ", "Mass of m3 = 0 ? (Y or N) "},
+};
+
+// The lines under the questions that tell how to start, after a blank one.
+inline constexpr const char* start_hints[3] = {
+    "Select S for Single Step mode",
+    "Select ESC to terminate simulation",
+    "Select any key to start simulation",
+};
+
 // An answer means N exactly when, in upper case, it is "N"; anything else,
 // an empty line included, is the other choice.
 bool answered_no(std::string_view answer);

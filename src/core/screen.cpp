@@ -42,6 +42,11 @@ bool to_pixel(double v, int limit, int& out) {
 
 } // namespace
 
+bool on_screen(float x, float y) {
+    int px, py;
+    return to_pixel(x, screen_width, px) && to_pixel(y, screen_height, py);
+}
+
 Screen::Screen() { clear_screen(); }
 
 ChangedArea Screen::take_changes() {

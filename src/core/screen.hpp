@@ -18,6 +18,10 @@ inline constexpr int screen_height = 480;
 inline constexpr int text_columns = 80;
 inline constexpr int text_rows = 30;
 
+// Whether plot_point draws a point given at (x, y): whether its nearest
+// pixel lies on the screen.
+bool on_screen(float x, float y);
+
 struct Rgb {
     std::uint8_t r, g, b;
 };

@@ -32,18 +32,22 @@ struct KnownRun {
     // whose m3 speed point lies below the bottom; every other graph point of
     // every frame is on the screen.
     std::set<int> fraction_off, speed3_off;
+    // Where m2 and m3 pass closest: the frame whose last substep has the
+    // least distance, and that distance to two decimals.
+    int closest_frame;
+    double closest_distance;
 };
 
 // In the order of the answers as bits: speed down, large scale, heavy m3.
 inline const std::vector<KnownRun> known_runs = {
-    {{false, false, false}, 51.64, 44.90, 38.59, 99.20, {}, {}},
-    {{false, false, true}, 51.64, 44.76, 38.61, 99.20, {}, {}},
-    {{false, true, false}, 51.64, 60.41, 37.75, 99.40, frames_both({259, 260}, frames_from(619, 625)), {}},
-    {{false, true, true}, 51.64, 58.28, 37.98, 99.40, {259}, {}},
-    {{true, false, false}, 51.64, 34.65, 39.68, 99.80, {}, {}},
-    {{true, false, true}, 51.64, 34.55, 39.69, 99.80, {}, {}},
-    {{true, true, false}, 51.64, 28.49, 40.64, 99.60, {}, frames_from(525, 625)},
-    {{true, true, true}, 51.64, 27.92, 40.69, 99.60, {}, frames_from(486, 625)},
+    {{false, false, false}, 51.64, 44.90, 38.59, 99.20, {}, {}, 258, 0.35},
+    {{false, false, true}, 51.64, 44.76, 38.61, 99.20, {}, {}, 258, 0.34},
+    {{false, true, false}, 51.64, 60.41, 37.75, 99.40, frames_both({259, 260}, frames_from(619, 625)), {}, 259, 0.08},
+    {{false, true, true}, 51.64, 58.28, 37.98, 99.40, {259}, {}, 259, 0.06},
+    {{true, false, false}, 51.64, 34.65, 39.68, 99.80, {}, {}, 263, 0.45},
+    {{true, false, true}, 51.64, 34.55, 39.69, 99.80, {}, {}, 263, 0.44},
+    {{true, true, false}, 51.64, 28.49, 40.64, 99.60, {}, frames_from(525, 625), 261, 0.17},
+    {{true, true, true}, 51.64, 27.92, 40.69, 99.60, {}, frames_from(486, 625), 261, 0.16},
 };
 
 inline const KnownRun& known_run(const ScenarioChoice& c) {

@@ -1,0 +1,207 @@
+// The run told in words: what the narrator says of whole cycles run
+// headlessly, fed by the cycle's listener as every host feeds it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "narration/narration.hpp"
+#include "support/known_figures.hpp"
+#include "support/program.hpp"
+
+namespace slingshot {
+namespace {
+
+using testing::HeadlessProgram;
+
+// Every sentence the cycle gives, in order.
+struct Told {
+    Narrator narrator;
+    std::vector<std::string> sentences;
+
+    void follow(CycleProgress& progress) {
+        progress.listener = [this](CycleEvent event, const CycleProgress& at) {
+            for (std::string& s : narrator.tell(event, at)) sentences.push_back(std::move(s));
+        };
+    }
+    // The sentences that start with `start`.
+    std::vector<std::string> starting(const std::string& start) const {
+        std::vector<std::string> found;
+        for (const std::string& s : sentences) {
+            if (s.rfind(start, 0) == 0) found.push_back(s);
+        }
+        return found;
+    }
+};
+
+std::string two(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
+}
+
+TEST(Narration, EachScenarioTellsItsClosestApproachAndVerdict) {
+    for (const testing::KnownRun& known : testing::known_runs) {
+        const std::string name = testing::scenario_name(known.choice);
+        HeadlessProgram p;
+        Told told;
+        told.follow(p.progress);
+        RunOptions options;
+        static_cast<ScenarioChoice&>(options) = known.choice;
+        options.slow_update = false;
+        testing::answer(p.host, options);
+        p.host.type(" ");
+        p.run();
+
+        EXPECT_EQ(told.starting("m2 and m3 passed closest"),
+                  std::vector<std::string>{"m2 and m3 passed closest in frame " + std::to_string(known.closest_frame) +
+                                           ", " + two(known.closest_distance) + " apart."})
+            << name;
+        const bool escapes = !known.choice.speed_down;
+        const std::string verdict =
+            "m3 leaves at " + two(known.v3_end) + (escapes ? ", faster" : ", slower") + " than the escape speed there, " +
+            two(known.v3_escape) + (escapes ? ": it escapes." : ": it falls back to m1.");
+        EXPECT_EQ(told.starting("m3 leaves at "), std::vector<std::string>{verdict}) << name;
+        EXPECT_EQ(told.starting("m3's speed at the start"),
+                  std::vector<std::string>{"m3's speed at the start 51.64; at the end " + two(known.v3_end) +
+                                           "; the escape speed there " + two(known.v3_escape) + "; m2's start angle " +
+                                           two(known.start_angle) + " degrees."})
+            << name;
+    }
+}
+
+// The default run from the first question to the end wait: every sentence,
+// in the order said. m2 and m3 come into the magnified view in the frames
+// where their first dots of it are drawn.
+TEST(Narration, TheDefaultCycleInOrder) {
+    HeadlessProgram p;
+    Told told;
+    told.follow(p.progress);
+    p.host.type_each({"\r", "\r", "\r", "\r", "x"});
+    p.run();
+    const std::vector<std::string> expected = {
+        "Select between speed up or speed down. Sling shot speed up? Y or N.",
+        "Answer: Enter alone. Taken as the first choice: speed up.",
+        "Select between small scale or large scale effect. Small scale effect? Y or N.",
+        "Answer: Enter alone. Taken as the first choice: small scale.",
+        "Select between Slow or Fast update. Slow update? Y or N.",
+        "Answer: Enter alone. Taken as the first choice: slow update.",
+        "Select mass of m3 = 0 or = 20. Mass of m3 = 0? Y or N.",
+        "Answer: Enter alone. Taken as the first choice: m3's mass 0.",
+        "Select S for Single Step mode; select ESC to terminate simulation; select any key to start simulation.",
+        "The run starts: speed up, small scale, slow update, m3's mass 0. "
+        "m3 leaves m1 at exactly the escape speed, 51.64.",
+        "Frame 96: m2 comes into the magnified view.",
+        "Frame 163: m3 comes into the magnified view.",
+        "m2 and m3 passed closest in frame 258, 0.35 apart.",
+        "m3 leaves at 44.90, faster than the escape speed there, 38.59: it escapes.",
+        "m3's speed at the start 51.64; at the end 44.90; the escape speed there 38.59; m2's start angle 99.20 "
+        "degrees.",
+        "Any key asks the questions again; ESC ends the program.",
+    };
+    EXPECT_EQ(told.sentences, expected);
+}
+
+// The program's rule: only a lone n or N is the other choice; a typed "no",
+// blanks or Enter alone are all the first.
+TEST(Narration, AnswersSayWhatTheyAreTakenAs) {
+    const struct {
+        int question;
+        std::string answer, said;
+    } cases[] = {
+        {1, "n", "Answer: n. Taken as the other choice: speed down."},
+        {1, "N", "Answer: N. Taken as the other choice: speed down."},
+        {1, "no", "Answer: no. Taken as the first choice: speed up."},
+        {1, "", "Answer: Enter alone. Taken as the first choice: speed up."},
+        {1, "y", "Answer: y. Taken as the first choice: speed up."},
+        {2, "n", "Answer: n. Taken as the other choice: large scale."},
+        {3, "N", "Answer: N. Taken as the other choice: fast update."},
+        {3, " n", "Answer: n, with blanks. Taken as the first choice: slow update."},
+        {4, "  ", "Answer: blanks alone. Taken as the first choice: m3's mass 0."},
+        {4, "n", "Answer: n. Taken as the other choice: m3's mass 20."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(answer_sentence(c.question, c.answer), c.said) << "'" << c.answer << "'";
+
+    // The same through the cycle: the answer as typed, the options as taken.
+    HeadlessProgram p;
+    Told told;
+    told.follow(p.progress);
+    p.host.type_each({"n", "o", "\r", "N", "\r", "\r", "y", "\r", " "});
+    p.host.on_input = [&](HeadlessHost& host) {
+        if (p.progress.stage == Stage::run) host.close_window();
+    };
+    p.run();
+    EXPECT_EQ(told.starting("Answer: "),
+              (std::vector<std::string>{"Answer: no. Taken as the first choice: speed up.",
+                                        "Answer: N. Taken as the other choice: large scale.",
+                                        "Answer: Enter alone. Taken as the first choice: slow update.",
+                                        "Answer: y. Taken as the first choice: m3's mass 0."}));
+    EXPECT_EQ(told.starting("The run starts: "),
+              std::vector<std::string>{"The run starts: speed up, large scale, slow update, m3's mass 0. "
+                                       "m3 leaves m1 at exactly the escape speed, 51.64."});
+}
+
+// S after frame 184 pauses there; each further S steps one frame; another
+// key runs on from the frame the pause has reached. In the last frame a
+// step leads to the report.
+TEST(Narration, PauseStepsAndResumeCarryTheirFrames) {
+    const struct {
+        int pause_after;
+        std::vector<std::string> keys_in_pause;
+        std::vector<std::string> said;
+    } cases[] = {
+        {184,
+         {"s", "S", "x"},
+         {"Paused at frame 184: Single Step Mode. S steps one frame, any other key runs on.", "Step to frame 185.",
+          "Step to frame 186.", "Running again from frame 186."}},
+        {10, {"a"}, {"Paused at frame 10: Single Step Mode. S steps one frame, any other key runs on.",
+                     "Running again from frame 10."}},
+        {624,
+         {"s", "s"},
+         {"Paused at frame 624: Single Step Mode. S steps one frame, any other key runs on.", "Step to frame 625.",
+          "Step to the report."}},
+    };
+    for (const auto& c : cases) {
+        HeadlessProgram p;
+        Told told;
+        told.follow(p.progress);
+        p.host.type_each({"\r", "\r", "n", "\r", "\r", " "});
+        for (const std::string& k : c.keys_in_pause) p.host.type(k);
+        p.host.on_input = [&, pressed = false](HeadlessHost& host) mutable {
+            if (!pressed && p.progress.stage == Stage::run && p.progress.frame == c.pause_after) {
+                host.type_ahead("s");
+                pressed = true;
+            }
+        };
+        p.run();
+        std::vector<std::string> said;
+        for (const std::string& s : told.sentences) {
+            if (s.rfind("Paused", 0) == 0 || s.rfind("Step", 0) == 0 || s.rfind("Running", 0) == 0) said.push_back(s);
+        }
+        EXPECT_EQ(said, c.said) << "paused after frame " << c.pause_after;
+        // The run still ends with its verdict, after the pause.
+        ASSERT_FALSE(told.starting("m3 leaves at ").empty()) << c.pause_after;
+        const auto verdict = std::find(told.sentences.begin(), told.sentences.end(), told.starting("m3 leaves at ")[0]);
+        const auto last_pause = std::find(told.sentences.begin(), told.sentences.end(), c.said.back());
+        EXPECT_LT(last_pause, verdict) << c.pause_after;
+    }
+}
+
+// A second cycle is told afresh: its hints, views and approach again.
+TEST(Narration, EachCycleIsToldAfresh) {
+    HeadlessProgram p;
+    Told told;
+    told.follow(p.progress);
+    p.host.type_each({"\r", "\r", "n", "\r", "\r", " ", "a", "\r", "\r", "n", "\r", "\r", " "});
+    p.run();
+    EXPECT_EQ(told.starting("Select S for").size(), 2u);
+    EXPECT_EQ(told.starting("Frame 96: m2 comes").size(), 2u);
+    EXPECT_EQ(told.starting("m2 and m3 passed closest in frame 258").size(), 2u);
+    EXPECT_EQ(told.starting("m3 leaves at 44.90").size(), 2u);
+}
+
+} // namespace
+} // namespace slingshot
