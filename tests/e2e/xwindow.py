@@ -9,6 +9,7 @@ import subprocess
 import tempfile
 import time
 
+import xserver
 from harness import scaled_picture_tool
 
 TOOLS = ("Xvfb", "xdotool", "import", "compare", "xprop")
@@ -21,25 +22,16 @@ def missing_tools():
 
 
 class XServer:
-    """An Xvfb server on a free display, 640 x 480 at depth 24 unless told
-    otherwise, with the Openbox window manager when asked for. -noreset
-    keeps it from resetting when its last client leaves, which would refuse
-    a program starting then; -br gives a black root window."""
+    """An Xvfb server (tests/support/xserver.py: a free display, of the
+    range SLINGSHOT_TEST_DISPLAYS names if set), 640 x 480 at depth 24
+    unless told otherwise, with the Openbox window manager when asked for.
+    -noreset keeps it from resetting when its last client leaves, which
+    would refuse a program starting then; -br gives a black root window."""
 
     def __init__(self, size="640x480", depth=24, wm=False):
         self.size = tuple(int(n) for n in size.split("x"))
-        read_fd, write_fd = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%sx%d" % (size, depth), "-noreset", "-br",
-             "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as f:
-            number = f.readline().strip()
-        if not number:
-            self.proc.kill()
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
+        self.xvfb = xserver.Xvfb("%sx%d" % (size, depth), ["-noreset", "-br"])
+        self.proc, self.display = self.xvfb.proc, self.xvfb.display
         self.wm = None
         if wm:
             self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(), stdin=subprocess.DEVNULL,
@@ -58,21 +50,18 @@ class XServer:
         raise RuntimeError("the window manager did not start")
 
     def env(self, **extra):
-        env = dict(os.environ, DISPLAY=self.display, SDL_VIDEODRIVER="x11")
-        env.pop("WAYLAND_DISPLAY", None)
-        env.update(extra)
-        return env
+        return self.xvfb.env(**dict({"SDL_VIDEODRIVER": "x11"}, **extra))
 
     def stop(self):
-        for proc in (self.wm, self.proc):
-            if proc is None:
-                continue
-            proc.terminate()
+        if self.wm is not None:
+            self.wm.terminate()
             try:
-                proc.wait(5)
+                self.wm.wait(5)
             except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
+                self.wm.kill()
+                self.wm.wait()
+            self.wm = None
+        self.xvfb.stop()
 
 
 class _XClientMessageEvent(ctypes.Structure):

@@ -17,6 +17,7 @@ import tempfile
 import threading
 import time
 
+import xserver
 from harness import scaled_picture_tool
 
 from PIL import Image
@@ -375,23 +376,15 @@ _xvfb, _xvfb_lock = [], threading.Lock()
 
 
 def shared_xvfb():
-    """One Xvfb on a free display for the whole test run, given to the
-    drivers started from now on through DISPLAY (this selenium's WebKitGTK
-    takes no environment of its own); ended when the run ends."""
+    """One Xvfb (tests/support/xserver.py) for the whole test run, given to
+    the drivers started from now on through DISPLAY (this selenium's
+    WebKitGTK takes no environment of its own); ended when the run ends."""
     with _xvfb_lock:
         if _xvfb:
             return
-        read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
-                                pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        if not number:
-            xvfb.kill()
-            raise RuntimeError("Xvfb did not start")
-        atexit.register(lambda: (xvfb.kill(), xvfb.wait()))
-        os.environ["DISPLAY"] = ":" + number
+        xvfb = xserver.Xvfb("1920x1200x24")
+        atexit.register(xvfb.stop)
+        os.environ["DISPLAY"] = xvfb.display
         # On Xvfb, with no GPU, WebKitGTK 2.50's DMA-BUF renderer crashes
         # the web process within seconds of a fast run's display updates;
         # its other renderer draws the same pixels.
