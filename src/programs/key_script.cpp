@@ -72,10 +72,12 @@ std::optional<ScriptedKey> parse_key(const std::string& argument) {
     return p;
 }
 
-Outcome run_script(const std::vector<ScriptedKey>& keys, int search_frame, const Watcher& watch) {
+Outcome run_script(const std::vector<ScriptedKey>& keys, int search_frame, const Watcher& watch,
+                   const CycleListener& listen) {
     HeadlessHost host;
     Console console(host);
     CycleProgress progress;
+    progress.listener = listen;
     std::vector<const ScriptedKey*> at_waits;
     struct During {
         const ScriptedKey* key;
@@ -123,6 +125,21 @@ void LastRun::watch(const CycleProgress& p) {
     }
     // A frame is shown at least once, more often while paused.
     if (p.frame > table.rows()) table.add(p.observed, p.state);
+}
+
+void LastRunWords::hear(CycleEvent event, const CycleProgress& p) {
+    if (p.cycle != heard_cycle_) {
+        heard_cycle_ = p.cycle;
+        heard_.clear();
+    }
+    std::vector<std::string> said = narrator_.tell(event, p);
+    if (event == CycleEvent::run_start) {
+        // A run of its own: what its dialog said comes with it.
+        cycle = p.cycle;
+        sentences = heard_;
+    }
+    heard_.insert(heard_.end(), said.begin(), said.end());
+    if (cycle == p.cycle) sentences.insert(sentences.end(), said.begin(), said.end());
 }
 
 std::string unused_keys_message(const Outcome& outcome) {

@@ -11,6 +11,7 @@
 #include "app/main_cycle.hpp"
 #include "core/screen.hpp"
 #include "files/run_table.hpp"
+#include "narration/narration.hpp"
 
 namespace slingshot {
 
@@ -36,7 +37,9 @@ struct Outcome {
 };
 
 // Runs the program on the keys; @?:KEY keys are pressed after search_frame.
-Outcome run_script(const std::vector<ScriptedKey>& keys, int search_frame, const Watcher& watch = {});
+// listen, if given, hears of each moment of the cycle.
+Outcome run_script(const std::vector<ScriptedKey>& keys, int search_frame, const Watcher& watch = {},
+                   const CycleListener& listen = {});
 
 // The run the figures and the animation are taken from: the last one the
 // keys start. Its table holds the frames the program drew, each as it was
@@ -46,6 +49,20 @@ struct LastRun {
     RunTable table;
 
     void watch(const CycleProgress& p);
+};
+
+// The same run told in words: the sentences of its cycle, from the first
+// question to where the keys leave it (the end wait, once the run is over).
+struct LastRunWords {
+    int cycle = 0; // 0: the keys start no run
+    std::vector<std::string> sentences;
+
+    void hear(CycleEvent event, const CycleProgress& p);
+
+private:
+    Narrator narrator_;
+    int heard_cycle_ = 0;
+    std::vector<std::string> heard_; // this cycle's sentences so far
 };
 
 // How long the animation shows each picture, in hundredths of a second.

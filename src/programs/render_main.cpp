@@ -42,6 +42,9 @@ constexpr const char* help =
     "        first to the report, 1/50 s each, the report held 3 s\n"
     "  .csv  that run's figures, one row a frame: frame, time, x2, y2, x3, y3,\n"
     "        speed2, speed3, d23, d13, radial3, escape3, escape_fraction\n"
+    "  .txt  that run told in words, a sentence a line: its questions and\n"
+    "        answers, its start, its moments and its end, as --describe says\n"
+    "        them in the window\n"
     "With --match, checks instead that CAPTURE.png shows exactly the screen\n"
     "(the text cursor drawn as the window draws it).\n"
     "\n"
@@ -52,10 +55,10 @@ constexpr const char* help =
     "pressed; '--' ends the options.\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be read or written, 2 a wrong\n"
-    "command line (or keys that start no run, for a .gif or .csv, or keys\n"
+    "command line (or keys that start no run, for a .gif, .csv or .txt, or keys\n"
     "never pressed).\n";
 
-enum class Output { png, gif, csv };
+enum class Output { png, gif, csv, txt };
 
 std::optional<Output> output_kind(const std::string& path) {
     const auto dot = path.rfind('.');
@@ -66,6 +69,7 @@ std::optional<Output> output_kind(const std::string& path) {
     if (extension == "png") return Output::png;
     if (extension == "gif") return Output::gif;
     if (extension == "csv") return Output::csv;
+    if (extension == "txt") return Output::txt;
     return std::nullopt;
 }
 
@@ -135,10 +139,13 @@ int main(int argc, char** argv) {
     const std::string path = args[i++];
     const std::optional<Output> kind = output_kind(path);
     if (!kind) {
-        return usage_error("cannot tell what to write to '" + path + "': OUT must end in .png, .gif or .csv");
+        return usage_error("cannot tell what to write to '" + path + "': OUT must end in .png, .gif, .csv or .txt");
     }
     if (match && *kind != Output::png) return usage_error("--match compares with a .png capture, not '" + path + "'");
-    if (cursor && *kind == Output::csv) return usage_error("--cursor draws the cursor into a picture; a .csv has none");
+    if (cursor && (*kind == Output::csv || *kind == Output::txt)) {
+        return usage_error("--cursor draws the cursor into a picture; a ." + std::string(*kind == Output::csv ? "csv" : "txt") +
+                           " has none");
+    }
     std::vector<ScriptedKey> presses;
     bool search = false;
     for (; i < args.size(); ++i) {
@@ -188,6 +195,25 @@ int main(int argc, char** argv) {
                 return failed(2);
             }
             bytes.assign(last.table.csv().begin(), last.table.csv().end());
+            break;
+        }
+        case Output::txt: {
+            LastRunWords words;
+            const Outcome outcome = run_script(presses, 0, {}, [&](CycleEvent event, const CycleProgress& p) {
+                words.hear(event, p);
+            });
+            if (!outcome.unused.empty()) {
+                error = unused_keys_message(outcome);
+                return failed(2);
+            }
+            if (words.cycle == 0) {
+                error = "the keys start no run, so there are no words to write";
+                return failed(2);
+            }
+            for (const std::string& sentence : words.sentences) {
+                bytes.insert(bytes.end(), sentence.begin(), sentence.end());
+                bytes.push_back('\n');
+            }
             break;
         }
         }

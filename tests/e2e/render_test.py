@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """What slingshot-render writes, read back by tools that are not ours:
-Pillow for the GIF and the PNG, Python's csv module for the figures.
+Pillow for the GIF and the PNG, Python's csv module for the figures, plain
+text for the words.
 
 usage: render_test.py SLINGSHOT-RENDER
 
@@ -174,16 +175,81 @@ def check_table(c):
         "%.2f %.2f" % (last["speed3"], last["escape3"]) != "27.92 40.69" and "last row %r" % last])
 
 
+# The eight scenarios (speed down, large scale, m3 of mass 20): where m2 and
+# m3 pass closest, and the report's v3 end and v3 escape.
+SCENARIOS = [
+    ((False, False, False), 258, "0.35", "44.90", "38.59"),
+    ((False, False, True), 258, "0.34", "44.76", "38.61"),
+    ((False, True, False), 259, "0.08", "60.41", "37.75"),
+    ((False, True, True), 259, "0.06", "58.28", "37.98"),
+    ((True, False, False), 263, "0.45", "34.65", "39.68"),
+    ((True, False, True), 263, "0.44", "34.55", "39.69"),
+    ((True, True, False), 261, "0.17", "28.49", "40.64"),
+    ((True, True, True), 261, "0.16", "27.92", "40.69"),
+]
+
+
+def text_lines(path):
+    with open(path, encoding="utf-8", newline="") as f:
+        text = f.read()
+    return text, text.split("\n")[:-1] if text.endswith("\n") else None
+
+
+def check_words(c):
+    for (down, large, heavy), frame, distance, end, escape in SCENARIOS:
+        keys = []
+        for no in (down, large, True, heavy):  # a fast run
+            keys += (["n"] if no else []) + ["Return"]
+        name = "-".join(["down" if down else "up", "large" if large else "small", "20" if heavy else "0"])
+        text, lines = text_lines(c.written(name + ".txt", keys + ["space"]))
+        closest = [l for l in lines or [] if l.startswith("m2 and m3 passed closest")]
+        verdict = [l for l in lines or [] if l.startswith("m3 leaves at ")]
+        want_verdict = "m3 leaves at %s, %s than the escape speed there, %s: %s" % (
+            end, "slower" if down else "faster", escape, "it falls back to m1." if down else "it escapes.")
+        c.check("%s.txt: the closest approach in frame %d, %s apart, and %s" %
+                (name, frame, distance, "falls back" if down else "escapes"), [
+            lines is None and "does not end in a newline: %r" % text[-40:],
+            "\r" in text and "a carriage return in it",
+            closest != ["m2 and m3 passed closest in frame %d, %s apart." % (frame, distance)] and
+            "closest approach %r" % closest,
+            verdict != [want_verdict] and "verdict %r" % verdict,
+        ])
+
+    # Only the last run's cycle, from its first question to the end wait.
+    _, lines = text_lines(c.written("two.txt", DEFAULT_RUN + ["@184:s", "s", "x", "a"] + ALL_N_RUN))
+    lines = lines or []
+    c.check("two runs, the first paused: the second's words alone, from its first question", [
+        (lines[:2] != ["Select between speed up or speed down. Sling shot speed up? Y or N.",
+                       "Answer: n. Taken as the other choice: speed down."]) and "begins %r" % lines[:2],
+        any(l.startswith(("Paused", "Step", "Running")) for l in lines) and "the first run's pause is in it",
+        len([l for l in lines if l.endswith("Y or N.")]) != 4 and "not four questions",
+        not any(l.endswith("it falls back to m1.") for l in lines) and "no verdict 'falls back'",
+    ])
+
+    # A pause and its step told with their frames; ESC after frame 300
+    # leaves the run after its closest approach.
+    _, lines = text_lines(c.written("paused.txt", DEFAULT_RUN + ["@184:s", "s", "x", "@300:Escape"]))
+    lines = lines or []
+    c.check("a run paused at frame 184, stepped, resumed and ended by ESC after frame 300: told in order", [
+        [l for l in lines if l.startswith(("Paused", "Step", "Running"))] != [
+            "Paused at frame 184: Single Step Mode. S steps one frame, any other key runs on.",
+            "Step to frame 185.", "Running again from frame 185."] and "pause %r" % lines,
+        lines[-1:] != ["m2 and m3 passed closest in frame 258, 0.35 apart."] and "ends %r" % lines[-1:],
+    ])
+
+
 def check_refusals(c):
     folder_before = sorted(os.listdir(c.folder))
     os.mkdir(c.path("a folder.gif"))
     cases = [
-        ("an unknown extension", [c.path("run.jpg")] + DEFAULT_RUN, 2, ".png, .gif or .csv"),
-        ("no extension", [c.path("run")] + DEFAULT_RUN, 2, ".png, .gif or .csv"),
+        ("an unknown extension", [c.path("run.jpg")] + DEFAULT_RUN, 2, ".png, .gif, .csv or .txt"),
+        ("no extension", [c.path("run")] + DEFAULT_RUN, 2, ".png, .gif, .csv or .txt"),
         ("a folder that is not there", [c.path("missing/run.gif")] + DEFAULT_RUN, 1, "No such file or directory"),
         ("a folder in the file's place", [c.path("a folder.gif")] + DEFAULT_RUN, 1, "Is a directory"),
         ("a CSV of keys that start no run", [c.path("none.csv"), "Return", "Escape"], 2, "no run"),
         ("a GIF of keys that start no run", [c.path("none.gif"), "Escape"], 2, "no run"),
+        ("words of keys that start no run", [c.path("none.txt"), "Return", "Return", "Escape"], 2, "no run"),
+        ("--cursor for words", ["--cursor", c.path("run.txt")] + DEFAULT_RUN, 2, "a .txt has none"),
         ("a key that is not one", [c.path("run.gif"), "Return", "F13"], 2, "'F13'"),
     ]
     for what, args, status, text in cases:
@@ -231,7 +297,7 @@ def check_keys(c):
         ("a key for a frame a pause never reaches", fast + ["@1:s", "@2:s"], "a key never pressed: '@2:s'"),
     ]
     for what, keys, text in unused:
-        for out in ("unused.gif", "unused.png", "unused.csv"):
+        for out in ("unused.gif", "unused.png", "unused.csv", "unused.txt"):
             r = c.run(c.path(out), *keys)
             c.check("%s, into %s: named, exit status 2, nothing written" % (what, out), [
                 r.returncode != 2 and "exit status %d" % r.returncode,
@@ -317,6 +383,7 @@ def main():
         check_stopped_run(c)
         check_paused_run(c)
         check_table(c)
+        check_words(c)
         check_refusals(c)
         check_keys(c)
         check_devices(c)
