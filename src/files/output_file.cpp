@@ -122,4 +122,65 @@ bool replace_file(const std::string& path, std::span<const unsigned char> bytes,
     return fail(why);
 }
 
+bool create_new_file(const std::string& path, std::span<const unsigned char> bytes, bool* taken, std::string* error) {
+    if (taken) *taken = false;
+    const auto fail = [&](int why) {
+        if (error) *error = path + ": " + std::strerror(why);
+        return false;
+    };
+    const std::string folder = folder_of(path);
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = folder + ".slingshot." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part";
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return fail(errno);
+    }
+    if (fd < 0) return fail(EEXIST);
+    const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
+    int why = errno;
+    const bool closed = ::close(fd) == 0;
+    if (written && !closed) why = errno;
+    // link() never replaces what is there, as rename() would.
+    const bool linked = written && closed && ::link(temporary.c_str(), path.c_str()) == 0;
+    if (written && closed && !linked) why = errno;
+    ::unlink(temporary.c_str());
+    if (linked) return true;
+    if (written && closed && (why == EPERM || why == EOPNOTSUPP)) {
+        // A file system without hard links (FAT, on a USB stick): the file
+        // is made under its name at once, still never over another.
+        const int direct = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (direct >= 0) {
+            const bool ok = write_all(direct, bytes);
+            why = errno;
+            if (::close(direct) == 0 && ok) return true;
+            ::unlink(path.c_str());
+            return fail(why);
+        }
+        why = errno;
+    }
+    if (taken) *taken = why == EEXIST;
+    return fail(why);
+}
+
+bool append_whole(const std::string& path, const std::string& text, std::string* error) {
+    const auto fail = [&](int why) {
+        if (error) *error = path + ": " + std::strerror(why);
+        return false;
+    };
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return fail(errno);
+    // One write: a regular file takes it whole, or gives an error.
+    ssize_t n = -1;
+    do {
+        n = ::write(fd, text.data(), text.size());
+    } while (n < 0 && errno == EINTR);
+    int why = errno;
+    const bool whole = n == static_cast<ssize_t>(text.size());
+    if (n >= 0 && !whole) why = ENOSPC;
+    const bool closed = ::close(fd) == 0;
+    if (whole && !closed) why = errno;
+    return (whole && closed) || fail(why);
+}
+
 } // namespace slingshot

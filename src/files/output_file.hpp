@@ -19,4 +19,16 @@ namespace slingshot {
 // may have taken some of the bytes).
 bool replace_file(const std::string& path, std::span<const unsigned char> bytes, std::string* error = nullptr);
 
+// Writes bytes as a new file at path, whole or not at all, never over a
+// file that is there: the bytes go to a hidden file beside it, which is
+// then linked under the name. Returns false, with the reason in *error,
+// when it cannot; *taken is then true when a file of that name was there.
+bool create_new_file(const std::string& path, std::span<const unsigned char> bytes, bool* taken = nullptr,
+                     std::string* error = nullptr);
+
+// Appends text to the file at path in one write, so that a reader or a
+// program killed meanwhile never sees part of it. Returns false, with the
+// reason in *error, when it cannot.
+bool append_whole(const std::string& path, const std::string& text, std::string* error = nullptr);
+
 } // namespace slingshot

@@ -5,12 +5,9 @@
 #include <vector>
 
 #include "core/screen.hpp"
+#include "files/screen_pixels.hpp"
 
 namespace slingshot {
-
-// The screen as RGB bytes: with show_cursor as a window shows it, the text
-// cursor drawn in; without, its pixels alone.
-std::vector<unsigned char> screen_rgb(const Screen& screen, bool show_cursor);
 
 // The screen_rgb picture as the bytes of an RGB PNG. Returns false, with the
 // reason in *error, when it cannot be encoded.

@@ -1,7 +1,9 @@
+#include <ctime>
 #include <iostream>
 #include <string>
 
 #include "programs/command_line.hpp"
+#include "programs/kept_runs.hpp"
 #include "app/main_cycle.hpp"
 #include "core/console.hpp"
 #include "hosts/sdl/window_host.hpp"
@@ -12,7 +14,8 @@
 
 namespace {
 
-constexpr const char* usage_line = "Usage: slingshot [-w | --whole-scale] [-h | --help | -V | --version]\n";
+constexpr const char* usage_line =
+    "Usage: slingshot [-w | --whole-scale] [--runs FILE] [-h | --help | -V | --version]\n";
 
 constexpr const char* help =
     "Shows the gravitational sling-shot effect with three bodies.\n"
@@ -20,12 +23,17 @@ constexpr const char* help =
     "Answer the four questions (Enter alone takes the first choice, a lone n\n"
     "the other), then press any key to start. During a run S pauses and steps\n"
     "one frame at a time, any other key resumes; ESC ends the program. F11 or\n"
-    "Alt+Enter toggles full screen.\n"
+    "Alt+Enter toggles full screen. Ctrl+S saves the screen as a PNG and the\n"
+    "run's figures so far as a CSV in the Pictures folder (else the home\n"
+    "folder), named by the date, the time and the scenario.\n"
     "\n"
     "The picture fills as much of the window as it can, sharply, at any scale.\n"
     "\n"
     "  -w, --whole-scale  scale the picture by whole numbers only (2 x 2 screen\n"
     "                     pixels for each, 3 x 3, ...), with wider black borders\n"
+    "      --runs FILE    add a row to the table of runs in FILE at the end of\n"
+    "                     each run: the scenario, the report's four figures and\n"
+    "                     whether m3 escapes (FILE is made if it is new)\n"
     "  -h, --help         print this help and exit\n"
     "  -V, --version      print the version and exit\n";
 
@@ -38,11 +46,19 @@ int usage_error(const std::string& why) {
 
 int main(int argc, char** argv) {
     auto rule = slingshot::ScaleRule::fit;
+    std::string runs_path;
     int next = 1;
     for (; next < argc; ++next) {
         const std::string arg = argv[next];
-        if (arg != "--whole-scale" && arg != "-w") break;
-        rule = slingshot::ScaleRule::whole;
+        if (arg == "--whole-scale" || arg == "-w") {
+            rule = slingshot::ScaleRule::whole;
+        } else if (arg == "--runs" || arg.rfind("--runs=", 0) == 0) {
+            if (arg == "--runs" && next + 1 >= argc) return usage_error("'--runs' needs a file");
+            runs_path = arg == "--runs" ? argv[++next] : arg.substr(7);
+            if (runs_path.empty()) return usage_error("'--runs' needs a file");
+        } else {
+            break;
+        }
     }
     if (next < argc) {
         const std::string first = argv[next];
@@ -58,11 +74,31 @@ int main(int argc, char** argv) {
         return slingshot::print_to_stdout(
             "slingshot", asks_help ? std::string(usage_line) + help : "slingshot " SLINGSHOT_VERSION "\n");
     }
+    slingshot::KeptRuns kept;
+    if (!runs_path.empty()) {
+        bool not_table = false;
+        std::string error;
+        if (!slingshot::open_runs_file(runs_path, not_table, error)) {
+            std::cerr << "slingshot: " << error << "\n";
+            return not_table ? 2 : 1;
+        }
+        kept.append_runs_to(runs_path);
+    }
+    const auto save = [&kept](const slingshot::Screen& screen) {
+        return kept.save(screen, slingshot::pictures_folder(slingshot::process_environment()), std::time(nullptr));
+    };
+    slingshot::CycleProgress progress;
+    progress.listener = [&kept](slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
+        kept.follow(event, p);
+        if (const auto error = kept.take_append_error()) {
+            std::cerr << "slingshot: cannot add the run to the table: " << *error << "\n";
+        }
+    };
     try {
-        const auto host = slingshot::open_window(rule);
+        const auto host = slingshot::open_window(rule, save);
         slingshot::Console console(*host);
         try {
-            slingshot::main_cycle(console);
+            slingshot::main_cycle(console, &progress);
         } catch (const slingshot::ProgramEnded&) {
             // ESC, the window closed or a signal: a normal end.
         }

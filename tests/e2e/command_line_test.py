@@ -6,6 +6,7 @@ usage: command_line_test.py SLINGSHOT"""
 import os
 import subprocess
 import sys
+import tempfile
 
 NO_DISPLAY = {"DISPLAY": None, "WAYLAND_DISPLAY": None, "SDL_VIDEODRIVER": None}
 
@@ -24,6 +25,7 @@ CASES = [
     ("--whole-scale, then --help", ["--whole-scale", "--help"], {}, "pipe", 0, "stdout", "Usage: slingshot"),
     ("-w, then a stray argument", ["-w", "file.txt"], {}, "pipe", 2, "stderr", "unexpected argument 'file.txt'"),
     ("-w with no display", ["-w"], NO_DISPLAY, "pipe", 1, "stderr", "cannot open a window"),
+    ("--runs without a file", ["--runs"], {}, "pipe", 2, "stderr", "'--runs' needs a file"),
     ("-V into a full disk", ["-V"], {}, "/dev/full", 1, "stderr", "write error: No space left on device"),
     ("--help into a full disk", ["--help"], {}, "/dev/full", 1, "stderr", "write error: No space left on device"),
     ("--version with stdout closed", ["--version"], {}, "closed", 1, "stderr", "write error"),
@@ -35,6 +37,48 @@ CASES = [
     ("display variables set to nothing", [], dict(DISPLAY="", WAYLAND_DISPLAY="", SDL_VIDEODRIVER=""), "pipe", 1,
      "stderr", "cannot open a window"),
 ]
+
+HEADER = "speed,scale,update,mass m3,v3 str,v3 end,v3 escape,start angle m2,m3\n"
+ROW = "up,small,fast,0,51.64,44.90,38.59,99.20,escapes\n"
+# --runs FILE, checked before any window opens (here there is no display):
+# (what, the file's bytes before or None for no file, exit status, its bytes after, text on stderr).
+RUNS_FILES = [
+    ("a new file: made with the header", None, 1, HEADER, "cannot open a window"),
+    ("an empty file: given the header", "", 1, HEADER, "cannot open a window"),
+    ("a table of runs: taken as it is", HEADER + ROW, 1, HEADER + ROW, "cannot open a window"),
+    ("a file of other text: refused, unchanged", "shopping list\nmilk\n", 2, "shopping list\nmilk\n",
+     "not a table of runs"),
+    ("another header: refused, unchanged", "frame,time\n1,0.002\n", 2, "frame,time\n1,0.002\n",
+     "not a table of runs"),
+    ("a table whose last row is cut short: refused, unchanged", HEADER + "up,small,fa", 2,
+     HEADER + "up,small,fa", "not a table of runs"),
+]
+
+
+def runs_file_cases(binary):
+    failures = 0
+    env = {k: v for k, v in os.environ.items() if k not in NO_DISPLAY}
+    for what, before, status, after, text in RUNS_FILES:
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "runs.csv")
+            if before is not None:
+                with open(path, "w") as f:
+                    f.write(before)
+            code, out, err = run(binary, ["--runs", path], env, "pipe")
+            problems = []
+            if code != status:
+                problems.append("exit status %d, want %d" % (code, status))
+            if len(err.splitlines()) != 1 or text not in err:
+                problems.append("want one line on stderr with %r, got %r" % (text, err))
+            now = open(path).read() if os.path.exists(path) else None
+            if now != after:
+                problems.append("the file holds %r, want %r" % (now, after))
+            if sorted(os.listdir(folder)) != ["runs.csv"]:
+                problems.append("files left beside it: %r" % os.listdir(folder))
+        print(("ok      " if not problems else "FAILED  ") + "--runs, " + what +
+              ("" if not problems else ": " + "; ".join(problems)))
+        failures += bool(problems)
+    return failures
 
 
 def run(binary, args, env, stdout):
@@ -87,7 +131,9 @@ def main():
         print(("ok      " if not problems else "FAILED  ") + what +
               ("" if not problems else ": " + "; ".join(problems)))
         failures += bool(problems)
-    print("%d passed, %d failed" % (len(CASES) - failures, failures))
+    failures += runs_file_cases(binary)
+    total = len(CASES) + len(RUNS_FILES)
+    print("%d passed, %d failed" % (total - failures, failures))
     return 1 if failures else 0
 
 

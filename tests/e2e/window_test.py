@@ -13,12 +13,14 @@ taken while waiting and while pacing a slow run at scales 2 and 3 (the
 program's and the X server's), the peak memory and the length of a fast
 run, beside a baseline build's when one is given."""
 
+import atexit
 import os
 import random
 import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -446,7 +448,153 @@ GL_LEAKS_UNNAMED = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detec
 
 # (what, body or None for a display the program must refuse, X server: size,
 # depth, window manager, arguments, environment)
+def scratch_folder(what):
+    """A folder of the case's own, removed when the tests end."""
+    folder = tempfile.mkdtemp(prefix="slingshot-%s-" % what)
+    atexit.register(shutil.rmtree, folder, True)
+    return folder
+
+
+# A home with its user directories named as the desktop names them: the
+# Pictures folder under another name, as in a German desktop.
+SAVE_HOME = scratch_folder("home")
+os.makedirs(os.path.join(SAVE_HOME, ".config"))
+os.makedirs(os.path.join(SAVE_HOME, "Bilder"))
+with open(os.path.join(SAVE_HOME, ".config", "user-dirs.dirs"), "w") as f:
+    f.write('# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR="$HOME/Desktop"\nXDG_PICTURES_DIR="$HOME/Bilder"\n')
+BARE_HOME = scratch_folder("bare-home")
+SAVE_ENV = {"HOME": SAVE_HOME, "XDG_CONFIG_HOME": ""}
+BARE_ENV = {"HOME": BARE_HOME, "XDG_CONFIG_HOME": ""}
+
+
+def rendered(p, out_name, keys):
+    """The bytes slingshot-render writes for the keys."""
+    out = os.path.join(p.dir, out_name)
+    r = subprocess.run([p.render, out, *keys], capture_output=True, text=True, timeout=120)
+    expect(r.returncode == 0, "slingshot-render %s: %s" % (" ".join(keys), r.stderr))
+    with open(out, "rb") as f:
+        return f.read()
+
+
+def saved_files(folder, count, timeout=5):
+    """The names of the files in folder, once there are count of them."""
+    deadline = time.monotonic() + timeout
+    while True:
+        names = sorted(n for n in os.listdir(folder) if not n.startswith("."))
+        if len(names) >= count or time.monotonic() > deadline:
+            return names
+        time.sleep(0.1)
+
+
+def same_bytes(path, want, what):
+    with open(path, "rb") as f:
+        got = f.read()
+    expect(got == want, "%s: %s (%d bytes) differs from slingshot-render's (%d bytes)" %
+           (what, os.path.basename(path), len(got), len(want)))
+
+
+def ctrl_s_during_a_pause(p):
+    """Ctrl+S in a paused run saves the screen and the frames so far as the
+    render tool writes them for the same keys, and the pause stays as it was."""
+    pictures = os.path.join(SAVE_HOME, "Bilder")
+    start = FAST_DEFAULT + ["space"]
+    p.keys(*start)
+    time.sleep(2)
+    p.keys("S")
+    time.sleep(0.3)
+    n = paused_frame(p, start)
+    paused = start + ["@%d:S" % n]
+    p.keys("ctrl+s")
+    names = saved_files(pictures, 2)
+    expect(len(names) == 2 and names[0].endswith("-up-small-fast-m0.csv") and names[1].endswith(".png"),
+           "Ctrl+S saved %r in the Pictures folder, want a .csv and a .png named by the scenario" % names)
+    same_bytes(os.path.join(pictures, names[1]), rendered(p, "want.png", paused), "the saved picture")
+    same_bytes(os.path.join(pictures, names[0]), rendered(p, "want.csv", paused), "the saved table")
+    title = p.xprop("WM_NAME")
+    expect("saved" in title and pictures in title, "the title bar says %r, want where the files went" % title)
+    time.sleep(1.0)
+    screen(p, paused, timeout=0, what="still paused at frame %d after Ctrl+S" % n)
+    p.keys("S")
+    screen(p, paused + ["S"], what="S after Ctrl+S steps exactly one frame")
+    # Saved again in the same second: new names, the first files untouched.
+    p.keys("ctrl+s")
+    again = [m for m in saved_files(pictures, 4) if m not in names]
+    expect(len(again) == 2, "the second Ctrl+S saved %r beside %r, want two new files" % (again, names))
+    same_bytes(os.path.join(pictures, again[0]), rendered(p, "again.csv", paused + ["S"]), "the second table")
+    same_bytes(os.path.join(pictures, names[0]), rendered(p, "want.csv", paused), "the first table, kept")
+    time.sleep(5.5)
+    title = p.xprop("WM_NAME")
+    expect('"Sling shot"' in title, "after a few seconds the title is %r, want the window's own" % title)
+
+
+def ctrl_s_at_the_first_question(p):
+    """With no user directories, Ctrl+S saves the picture into the home
+    folder; there is no run yet, so no table; the answer is not touched."""
+    screen(p, [], what="the first question")
+    p.keys("ctrl+s")
+    names = saved_files(BARE_HOME, 1)
+    expect(len(names) == 1 and names[0].endswith(".png"), "Ctrl+S saved %r in the home folder, want a .png" % names)
+    same_bytes(os.path.join(BARE_HOME, names[0]), rendered(p, "first.png", []), "the saved picture")
+    time.sleep(0.5)
+    p.keys("n")
+    screen(p, ["n"], what="Ctrl+S typed nothing into the answer")
+
+
+RUNS_FILE = os.path.join(scratch_folder("runs"), "runs.csv")
+KILLED_RUNS_FILE = os.path.join(scratch_folder("runs-killed"), "runs.csv")
+RUNS_HEADER = "speed,scale,update,mass m3,v3 str,v3 end,v3 escape,start angle m2,m3\n"
+
+
+def one_cycle(p, answers, before):
+    """Answers, a key to start, the report, and a key for the next cycle."""
+    keys = answers + ["space"]
+    p.keys(*keys)
+    screen(p, before + keys, timeout=40, what="the report after " + " ".join(answers))
+    p.keys("x")
+    return before + keys + ["x"]
+
+
+def runs_after_three_cycles(p):
+    """--runs: one row a finished run, in order, with its scenario, figures
+    and verdict."""
+    keys = one_cycle(p, FAST_DEFAULT, [])
+    keys = one_cycle(p, ["n", "Return", "n", "Return", "n", "Return", "n", "Return"], keys)
+    one_cycle(p, ["Return", "Return", "n", "Return", "n", "Return"], keys)
+    with open(RUNS_FILE) as f:
+        lines = f.read().split("\n")
+    want = [RUNS_HEADER.strip(),
+            "up,small,fast,0,51.64,44.90,38.59,", "down,large,fast,20,51.64,27.92,40.69,",
+            "up,small,fast,20,51.64,44.76,38.61,", ""]
+    verdicts = [None, "escapes", "falls back", "escapes", None]
+    expect(len(lines) == len(want), "the table holds %r, want a header and three rows" % lines)
+    for line, start, verdict in zip(lines, want, verdicts):
+        expect(line.startswith(start) and (verdict is None or line.endswith("," + verdict)),
+               "row %r, want %r...%s" % (line, start, verdict))
+
+
+def runs_killed_mid_run(p):
+    """A program killed during a run leaves the rows of the finished runs,
+    whole, and nothing of the unfinished one."""
+    one_cycle(p, FAST_DEFAULT, [])
+    p.keys(*FAST_DEFAULT, "space")
+    time.sleep(2)
+    p.proc.kill()
+    p.proc.wait()
+    with open(KILLED_RUNS_FILE) as f:
+        text = f.read()
+    lines = text.split("\n")
+    expect(len(lines) == 3 and lines[0] + "\n" == RUNS_HEADER and lines[1].endswith(",escapes") and lines[2] == "",
+           "after a kill mid-run the table holds %r, want the header and one whole row" % text)
+
+
 CASES = [
+    ("Ctrl+S during a pause: the render tool's PNG and CSV in the Pictures folder; the pause kept",
+     ctrl_s_during_a_pause, {"env": SAVE_ENV}),
+    ("Ctrl+S at the first question, no user directories: the PNG in the home folder", ctrl_s_at_the_first_question,
+     {"env": BARE_ENV}),
+    ("--runs after three cycles: three rows", runs_after_three_cycles, {"args": ["--runs", RUNS_FILE]}),
+    ("--runs, killed during the second run: one whole row", runs_killed_mid_run,
+     {"args": ["--runs", KILLED_RUNS_FILE]}),
     ("four Enters and a key: the finished default run", finished_default_run, {}),
     ("n to all four: the report of that scenario", all_answers_n, {}),
     ("ESC at the start wait: exit 0, no run", escape_at_start_wait, {}),

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "hosts/sdl/ending_signals.hpp"
 #include "hosts/sdl/sdl_keys.hpp"
@@ -30,6 +31,8 @@ namespace slingshot {
 namespace {
 
 constexpr const char* window_title = "Sling shot";
+// How long the title bar says where a save went.
+constexpr std::uint64_t saved_title_ms = 5000;
 // Where SDL does not know the display's rate.
 constexpr int default_refresh_hz = 60;
 // The longest a wait sleeps in one go, so that it never depends on a
@@ -177,7 +180,7 @@ void set_icon(SDL_Window* window) {
 
 class SdlHost final : public Host {
 public:
-    explicit SdlHost(ScaleRule rule);
+    SdlHost(ScaleRule rule, SaveRequest save);
     ~SdlHost() override;
 
     void pump(KeyQueue& keys) override;
@@ -198,6 +201,9 @@ private:
     // The window's surface as it is now; false when there is none to draw on.
     bool prepare_surface();
     void toggle_fullscreen();
+    // Saves the screen, as shown, when Ctrl+S has asked for it; puts the
+    // title back once the save's line has been shown long enough.
+    void save_if_asked(const Screen& screen);
     void read_refresh_rate();
     // Fits the window, frame and all, into the work area once the window
     // manager's frame is known.
@@ -220,6 +226,10 @@ private:
     // The X window was destroyed by another client.
     bool window_gone_ = false;
 
+    SaveRequest save_;
+    bool save_asked_ = false;
+    std::uint64_t title_until_ms_ = 0; // 0: the title is the window's own
+
     KeyTranslator translator_;
     std::uint64_t start_ms_ = 0;
     std::uint64_t last_pump_ms_ = 0;
@@ -227,7 +237,7 @@ private:
     std::uint64_t next_refresh_us_ = 0;
 };
 
-SdlHost::SdlHost(ScaleRule rule) : rule_(rule) {
+SdlHost::SdlHost(ScaleRule rule, SaveRequest save) : rule_(rule), save_(std::move(save)) {
     // Hidden until its size, minimum size and icon are set, so that the
     // window manager sees them when it first places the window.
     window_.reset(SDL_CreateWindow(window_title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, screen_width,
@@ -314,6 +324,19 @@ void SdlHost::toggle_fullscreen() {
     whole_window_ = true;
 }
 
+void SdlHost::save_if_asked(const Screen& screen) {
+    const std::uint64_t now = SDL_GetTicks64();
+    if (save_asked_) {
+        save_asked_ = false;
+        const std::string said = std::string(window_title) + ": " + save_(screen);
+        SDL_SetWindowTitle(window_.get(), said.c_str());
+        title_until_ms_ = now + saved_title_ms;
+    } else if (title_until_ms_ != 0 && now >= title_until_ms_) {
+        SDL_SetWindowTitle(window_.get(), window_title);
+        title_until_ms_ = 0;
+    }
+}
+
 void SdlHost::handle(const SDL_Event& event, KeyQueue& keys) {
     switch (event.type) {
     case SDL_QUIT:
@@ -346,6 +369,11 @@ void SdlHost::handle(const SDL_Event& event, KeyQueue& keys) {
         const SDL_Keysym& k = event.key.keysym;
         if (k.sym == SDLK_F11 || ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT))) {
             if (!event.key.repeat) toggle_fullscreen();
+            return;
+        }
+        // Ctrl+S keeps what the window shows; a plain S is the program's.
+        if (save_ && k.sym == SDLK_s && (k.mod & KMOD_CTRL) && !(k.mod & (KMOD_ALT | KMOD_GUI))) {
+            if (!event.key.repeat) save_asked_ = true;
             return;
         }
         translator_.key_down({k.sym, k.scancode, k.mod, event.key.repeat != 0}, keys);
@@ -450,6 +478,7 @@ void SdlHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
     check_signals();
     take_events(keys);
     show(screen);
+    save_if_asked(screen);
     switch (what) {
     case WaitFor::key: {
         SDL_Event event;
@@ -457,11 +486,13 @@ void SdlHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
             handle(event, keys);
             take_events(keys);
         }
+        save_if_asked(screen);
         return;
     }
     case WaitFor::tick:
         // Keys waiting in the buffer do not end a wait for the clock.
         sleep_until(start_ms_ + ms_of_tick(clock_ticks() + 1), keys);
+        save_if_asked(screen);
         return;
     case WaitFor::refresh: {
         // One picture a refresh period, kept in microseconds so that a 60 Hz
@@ -471,6 +502,7 @@ void SdlHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
         if (next_refresh_us_ + refresh_period_us_ < now_us) next_refresh_us_ = now_us;
         sleep_until((next_refresh_us_ + 999) / 1000, keys);
         next_refresh_us_ += refresh_period_us_;
+        save_if_asked(screen);
         return;
     }
     }
@@ -478,7 +510,9 @@ void SdlHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
 
 } // namespace
 
-std::unique_ptr<Host> open_window(ScaleRule rule) { return std::make_unique<SdlHost>(rule); }
+std::unique_ptr<Host> open_window(ScaleRule rule, SaveRequest save) {
+    return std::make_unique<SdlHost>(rule, std::move(save));
+}
 
 int ending_signal() { return EndingSignals::received(); }
 

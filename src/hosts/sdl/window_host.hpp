@@ -3,8 +3,10 @@
 // fits, in black borders, takes in the keyboard, and gives the clock.
 // Nothing here names SDL, which only the window's own source sees.
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "core/host.hpp"
 #include "view/scaler.hpp"
@@ -17,9 +19,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What Ctrl+S asks of the program: to keep the screen as the window shows
+// it. Called between frames or while the program waits, never while it
+// draws; returns a line for the title bar, which shows it for a few seconds.
+using SaveRequest = std::function<std::string(const Screen&)>;
+
 // Opens the window on the desktop's display, the picture scaled by the
-// rule given; throws WindowError.
-std::unique_ptr<Host> open_window(ScaleRule rule = ScaleRule::fit);
+// rule given; throws WindowError. With a save request, Ctrl+S is the
+// window's and never reaches the program.
+std::unique_ptr<Host> open_window(ScaleRule rule = ScaleRule::fit, SaveRequest save = {});
 
 // The signal (SIGINT, SIGTERM) that ended the window's program, 0 when none
 // did. The program's exit status is then 128 + its number.

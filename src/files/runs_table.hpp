@@ -1,0 +1,43 @@
+#pragma once
+// The runs of a visit or a session side by side, one row a run: its
+// scenario, the report's four figures and whether m3 escapes. The window
+// appends these rows to a file, the page shows them in its table and saves
+// them; both take the row from here.
+
+#include <string>
+#include <string_view>
+
+#include "physics/model.hpp"
+
+namespace slingshot {
+
+// The header row.
+inline constexpr const char* runs_table_header =
+    "speed,scale,update,mass m3,v3 str,v3 end,v3 escape,start angle m2,m3";
+
+// What one run was: its four answers and its report's figures.
+struct RunRecord {
+    ScenarioChoice choice;
+    bool slow_update = true;
+    RunFigures figures;
+};
+
+// Whether m3 leaves m1 for good: its speed at the end above the escape
+// speed where it then is.
+inline bool escapes(const RunFigures& f) { return f.v3_end > f.v3_escape; }
+// "escapes" or "falls back".
+const char* verdict(const RunFigures& f);
+
+// The run's row, ended by a newline: up or down, small or large, slow or
+// fast, the mass of m3 (0 or 20), the four figures with two decimals as the
+// report prints them, and the verdict.
+std::string runs_row(const RunRecord& run);
+
+// A short name of the scenario for a file: "up-small-slow-m0".
+std::string scenario_name(const ScenarioChoice& choice, bool slow_update);
+
+// Whether text is such a table: the header row first and every row ended
+// by a newline. An empty text is none yet, and counts as one.
+bool is_runs_table(std::string_view text);
+
+} // namespace slingshot

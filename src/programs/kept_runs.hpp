@@ -1,0 +1,61 @@
+#pragma once
+// What the window keeps of its runs: Ctrl+S saves the screen and the run's
+// figures into the user's Pictures folder, the same files as
+// slingshot-render writes for the same keys; with --runs, each finished
+// run adds its row to a table of runs.
+
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "app/cycle_progress.hpp"
+#include "core/screen.hpp"
+#include "files/run_table.hpp"
+#include "files/runs_table.hpp"
+
+namespace slingshot {
+
+using Environment = std::map<std::string, std::string>;
+
+// The user's Pictures folder as the XDG user directories name it
+// (XDG_PICTURES_DIR in $XDG_CONFIG_HOME/user-dirs.dirs, ~/.config by
+// default), when it is a folder; else the home folder.
+std::string pictures_folder(const Environment& env);
+
+// The process's own environment, for pictures_folder.
+Environment process_environment();
+
+// Follows the cycle (as its listener) and keeps the latest run: its table
+// of the frames so far and, once it is over, its row.
+class KeptRuns {
+public:
+    // Where finished runs are appended; checked first by open_runs_file.
+    void append_runs_to(std::string path) { runs_path_ = std::move(path); }
+
+    void follow(CycleEvent event, const CycleProgress& p);
+
+    // Saves the screen as a PNG and, once a run has started, that run's
+    // frames so far as a CSV, as new files in folder named by the time and
+    // the scenario. Returns what the title bar says: where they went, or
+    // why they could not be saved.
+    std::string save(const Screen& screen, const std::string& folder, std::time_t now) const;
+
+    // A row that could not be appended, and why; said once.
+    std::optional<std::string> take_append_error();
+
+private:
+    bool has_run_ = false;
+    RunRecord record_;
+    RunTable table_;
+    std::string runs_path_;
+    std::optional<std::string> append_error_;
+};
+
+// Makes the file at path ready to take rows: a new file gets the header, an
+// empty one too, a table of runs is taken as it is. Returns false, with the
+// reason in *error, for a file that is not such a table (then left as it
+// is, and *not_table set) or cannot be read or written.
+bool open_runs_file(const std::string& path, bool& not_table, std::string& error);
+
+} // namespace slingshot
