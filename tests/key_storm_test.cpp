@@ -164,6 +164,61 @@ TEST(KeyStorm, DistinctSPressesTypedAheadAdvanceOneFrameEach) {
     }
 }
 
+TEST(KeyStorm, SHeldToTheEndOfARunDoesNotEndTheReportWait) {
+    struct Case {
+        const char* what;
+        std::string ahead;  // pressed while S still repeats at the report
+        std::string after;  // pressed once S is let go
+        EndReason end;
+        Stage stage;
+        int cycle;
+    };
+    const Case cases[] = {
+        {"let go: the report stays", "", "", EndReason::script_ended, Stage::end_wait, 1},
+        {"let go, then S pressed again: the questions come back", "", "s", EndReason::script_ended, Stage::dialog,
+         2},
+        {"another key pressed while S is held", "q", "", EndReason::script_ended, Stage::dialog, 2},
+        {"ESC while S is held ends at once", esc, "", EndReason::end_program, Stage::end_wait, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessProgram p;
+        testing::answer(p.host, scenario_options(false, false, false, false));
+        p.host.type(" ");
+        if (!c.after.empty()) p.host.type(c.after);
+        // S goes down at frame 600 and repeats each time input is taken
+        // (not while the keys typed before the report are cleared, which
+        // polls until none is left), 200 times more once it is shown.
+        bool down = false;
+        int repeats_at_report = 0;
+        p.host.on_input = [&](HeadlessHost& host) {
+            if (p.progress.cycle > 1) return;
+            if (!down) {
+                if (p.progress.stage == Stage::run && p.progress.frame >= 600) {
+                    host.type_ahead("S");
+                    down = true;
+                }
+                return;
+            }
+            if (p.progress.stage == Stage::report) return;
+            if (p.progress.stage == Stage::end_wait && ++repeats_at_report > 200) return;
+            host.type_ahead("S", Press::repeat);
+            if (repeats_at_report == 100 && !c.ahead.empty()) host.type_ahead(c.ahead);
+        };
+        EXPECT_EQ(p.run(), c.end);
+        EXPECT_GT(repeats_at_report, c.ahead.empty() ? 200 : 100);
+        EXPECT_EQ(p.progress.stage, c.stage);
+        EXPECT_EQ(p.progress.cycle, c.cycle);
+        EXPECT_TRUE(p.host.script_empty());
+        if (c.stage == Stage::dialog) {
+            // Nothing of the held key in the first answer.
+            EXPECT_EQ(row_trimmed(p.screen(), 2), "Sling shot speed up ? (Y or N)");
+        } else {
+            EXPECT_EQ(row_text(p.screen(), 2, 1, 17), "v3 str      51.64");
+        }
+    }
+}
+
 TEST(KeyStorm, AKeyHeldInAnAnswerTypesAtTheRepeatRate) {
     HeadlessProgram p;
     int repeats = 0;

@@ -13,6 +13,12 @@ std::string wait_for_key(Console& console) {
     return key;
 }
 
+std::string wait_for_new_key(Console& console) {
+    std::string key = console.next_new_key();
+    if (is_key(key, key_escape)) console.end_program();
+    return key;
+}
+
 void discard_typed_ahead(Console& console) {
     // Shown first: every key typed before the report appeared has then
     // arrived, and goes.
@@ -79,7 +85,7 @@ void main_cycle(Console& console, CycleProgress* watcher) {
 
         progress.stage = Stage::end_wait;
         progress.tell(CycleEvent::end_wait);
-        wait_for_key(console);
+        wait_for_new_key(console);
     }
 }
 

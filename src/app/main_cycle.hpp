@@ -13,6 +13,10 @@ namespace slingshot {
 // Waits for a key; ESC ends the program. Returns the key.
 std::string wait_for_key(Console& console);
 
+// The wait after the report: as wait_for_key, but a key held down since
+// before the report appeared does not end it by repeating; a new press does.
+std::string wait_for_new_key(Console& console);
+
 // Shows the screen, then takes the keys pressed until it appeared without
 // acting on them, except ESC, which ends the program. The report is the
 // run's result: keys typed during the last frames must neither skip it nor

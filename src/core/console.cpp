@@ -72,6 +72,16 @@ std::string Console::next_key() {
     }
 }
 
+std::string Console::next_new_key() {
+    for (;;) {
+        host_.pump(keys_);
+        Press press;
+        std::string key = keys_.pop(&press);
+        if (!key.empty() && press == Press::first) return key;
+        idle(WaitFor::key);
+    }
+}
+
 float Console::clock_seconds() {
     // Counted within a day, as the PC's clock counts from midnight: a float
     // of up to 86,400 seconds tells ticks apart, one of a week no longer

@@ -29,6 +29,9 @@ public:
     std::string poll_key();
     // The next key pressed, waiting for one when there is none.
     std::string next_key();
+    // The same, passing over the keyboard's repeats of a key held down: only
+    // a new press is taken.
+    std::string next_new_key();
 
     // Seconds since the day's tick count last began, in steps of a tick.
     float clock_seconds();

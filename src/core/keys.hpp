@@ -63,24 +63,32 @@ public:
         }
         if (press == Press::repeat && !keys_.empty()) return false;
         if (keys_.size() >= capacity) return false;
-        keys_.push_back(std::move(key));
+        keys_.push_back({std::move(key), press});
         return true;
     }
-    std::string pop() {
+    // The oldest key, or an empty string when none waits; press, when given,
+    // is set to how that key came (ESC counts as a new press).
+    std::string pop(Press* press = nullptr) {
+        if (press) *press = Press::first;
         if (escape_) {
             escape_ = false;
             return std::string(1, key_escape);
         }
         if (keys_.empty()) return {};
-        std::string key = std::move(keys_.front());
+        Waiting waiting = std::move(keys_.front());
         keys_.pop_front();
-        return key;
+        if (press) *press = waiting.press;
+        return std::move(waiting.key);
     }
     bool empty() const { return !escape_ && keys_.empty(); }
     std::size_t size() const { return keys_.size() + (escape_ ? 1 : 0); }
 
 private:
-    std::deque<std::string> keys_;
+    struct Waiting {
+        std::string key;
+        Press press;
+    };
+    std::deque<Waiting> keys_;
     bool escape_ = false;
 };
 

@@ -239,6 +239,30 @@ def held_s_stops_with_the_key(p):
            "after S was let go the run went on stepping from frame %d to %d" % (released_at, later))
 
 
+def s_held_to_the_report(p):
+    # S pressed at the start wait starts the run; held, its repeats (100 a
+    # second here) pause it and step it to the report. They go on there, and
+    # must not end the wait after it: only a new press does.
+    display = xwindow.Display(p.server.display)
+    try:
+        display.set_key_repeat(300, 10)
+    finally:
+        display.close()
+    p.keys(*FAST_DEFAULT)
+    screen(p, FAST_DEFAULT, what="the start wait")
+    report = FAST_DEFAULT + ["S", "@625:S", "S"]
+    p.key_down("s")
+    try:
+        screen(p, report, timeout=60, what="S held steps the run to its report")
+        time.sleep(1.5)
+    finally:
+        p.key_up("s")
+    time.sleep(0.5)
+    screen(p, report, timeout=0, what="the report still shows after 1.5 s more of S held")
+    p.keys("s")
+    screen(p, report + ["s"], what="a new press of S: the questions again, nothing typed in them")
+
+
 def window_manager_hints_and_icon(p):
     hints = p.xprop("WM_NORMAL_HINTS")
     expect("program specified minimum size: 640 by 480" in hints, "WM_NORMAL_HINTS lacks the minimum size: " + hints)
@@ -607,6 +631,8 @@ CASES = [
     ("a key at the end wait: the questions again", key_at_end_wait, {}),
     ("a storm of keys, then ESC: the program ends within a second", key_storm_then_escape, {}),
     ("S held for 3 s steps the run and stops when let go", held_s_stops_with_the_key, {}),
+    ("S held from the start wait steps the run to its report, which stays until a new press",
+     s_held_to_the_report, {}),
     ("F11, Alt+Enter and Alt+letter never reach the program as keys", window_keys_never_reach_the_program, {}),
     ("--whole-scale: the window opens at the largest whole scale and resizes by whole numbers",
      window_scales_by_whole_numbers, {"size": "1400x1100", "args": ["--whole-scale"]}),

@@ -186,6 +186,13 @@ class Display:
         finally:
             x11.XFree(data)
 
+    def set_key_repeat(self, delay_ms, interval_ms):
+        """How soon a held key starts repeating, and how often it repeats."""
+        self.x11.XkbSetAutoRepeatRate.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint]
+        if not self.x11.XkbSetAutoRepeatRate(self.dpy, 0x0100, delay_ms, interval_ms):  # XkbUseCoreKbd
+            raise RuntimeError("XkbSetAutoRepeatRate failed")
+        self.x11.XSync(self.dpy, 0)
+
     def cover(self, x, y, w, h):
         """Maps a white window of another client over the given area; returns
         a function that takes it away again."""

@@ -170,6 +170,29 @@ def held_s_steps_one_frame(t):
     t.screen(paused + ["S"] * 4, what="three more presses, three more frames, to %d" % (n + 4))
 
 
+def s_held_to_the_report(t):
+    p = t.page
+    # S pressed at the start wait starts the run; held, its repeats (one
+    # each 10 ms) pause it and step it to the report. They go on there, and
+    # must not end the wait after it: only a new press does.
+    p.keys(*FAST_DEFAULT)
+    t.screen(FAST_DEFAULT, what="the start wait")
+    report = FAST_DEFAULT + ["S", "@625:S", "S"]
+    p.key_events("s", "KeyS", 1, repeat=False)
+    p.js("""window.heldS = setInterval(() => document.getElementById('screen').dispatchEvent(
+              new KeyboardEvent('keydown', {key: 's', code: 'KeyS', repeat: true, bubbles: true, cancelable: true})),
+            10);""")
+    try:
+        t.screen(report, timeout=60, what="S held steps the run to its report")
+        time.sleep(1.5)
+    finally:
+        p.js("clearInterval(window.heldS)")
+    time.sleep(0.3)
+    t.screen(report, timeout=0, what="the report still shows after 1.5 s more of S held")
+    p.key_events("s", "KeyS", 1, repeat=False)
+    t.screen(report + ["s"], what="a new press of S: the questions again, nothing typed in them")
+
+
 def hidden_tab_slows_a_slow_run(t):
     p = t.page
     # Each wait for the clock's tick, timed; a slow run waits once a frame.
@@ -606,6 +629,8 @@ CASES = [
     ("n to all four: a fast run shown frame by frame, its report", all_answers_n),
     ("S during a slow run: pause, step, resume", single_step_in_slow_run),
     ("a held S steps one frame; separate presses one each", held_s_steps_one_frame),
+    ("S held from the start wait steps the run to its report, which stays until a new press",
+     s_held_to_the_report),
     ("a hidden tab's throttled timers slow a slow run, never speed it", hidden_tab_slows_a_slow_run),
     ("ESC at the start wait: the ended line, Enter starts again", escape_at_start_wait),
     ("ESC during a run: the last frame stays, a click starts again", escape_during_run),
