@@ -352,6 +352,37 @@ TEST(GifAnimation, PicturesBuildUpOverThePaletteEachAsTheRectangleThatChanged) {
     EXPECT_EQ(d.pictures[2].delay_cs, 300);
 }
 
+TEST(GifAnimation, APictureEqualToTheOneBeforeAddsItsTimeToThatOne) {
+    Pixels a = blank_picture(), b = blank_picture(), c = blank_picture();
+    set(b, 1, 1, 4);
+    set(c, 2, 2, 5);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const Pixels*, int>> added; // picture, hundredths
+        std::vector<int> delays;                          // of the pictures in the file
+    };
+    const Case cases[] = {
+        {"all different", {{&a, 2}, {&b, 3}, {&c, 4}}, {2, 3, 4}},
+        {"one repeated in the middle", {{&a, 2}, {&b, 2}, {&b, 3}, {&b, 4}, {&c, 2}}, {2, 9, 2}},
+        {"the first repeated", {{&a, 2}, {&a, 7}, {&b, 1}}, {9, 1}},
+        {"the last repeated", {{&a, 2}, {&b, 2}, {&b, 2}}, {2, 4}},
+        {"one shown again after another", {{&a, 2}, {&b, 2}, {&a, 2}, {&a, 2}}, {2, 2, 4}},
+        {"held past the longest delay a GIF can say", {{&a, 65000}, {&a, 1000}}, {65535}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        GifAnimation gif;
+        for (const auto& [picture, delay] : k.added) gif.add(*picture, delay);
+        EXPECT_EQ(gif.pictures(), static_cast<int>(k.delays.size()));
+        std::vector<unsigned char> bytes;
+        std::string error;
+        ASSERT_TRUE(gif.finish(bytes, &error)) << error;
+        std::vector<int> delays;
+        for (const GifPicture& p : decode(bytes).pictures) delays.push_back(p.delay_cs);
+        EXPECT_EQ(delays, k.delays);
+    }
+}
+
 TEST(GifAnimation, NoPictureIsAnErrorNotAnEmptyFile) {
     GifAnimation gif;
     std::vector<unsigned char> bytes;
