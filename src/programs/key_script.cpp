@@ -142,6 +142,15 @@ void LastRunWords::hear(CycleEvent event, const CycleProgress& p) {
     if (cycle == p.cycle) sentences.insert(sentences.end(), said.begin(), said.end());
 }
 
+void LastRunSound::hear(CycleEvent event, const CycleProgress& p) {
+    const auto heard = sound_.hear(event, p);
+    if (event == CycleEvent::run_start) {
+        cycle = p.cycle;
+        samples.clear();
+    }
+    if (cycle == p.cycle) samples.insert(samples.end(), heard.begin(), heard.end());
+}
+
 std::string unused_keys_message(const Outcome& outcome) {
     std::string text = outcome.unused.size() == 1 ? "a key never pressed:" : "keys never pressed:";
     for (const std::string& k : outcome.unused) text += " '" + k + "'";

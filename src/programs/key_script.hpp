@@ -12,6 +12,7 @@
 #include "core/screen.hpp"
 #include "files/run_table.hpp"
 #include "narration/narration.hpp"
+#include "sound/run_sound.hpp"
 
 namespace slingshot {
 
@@ -63,6 +64,18 @@ private:
     Narrator narrator_;
     int heard_cycle_ = 0;
     std::vector<std::string> heard_; // this cycle's sentences so far
+};
+
+// The same run's sound: what the synthesiser makes from its start to its
+// end notes (or to where the keys leave it), pauses left out.
+struct LastRunSound {
+    int cycle = 0; // 0: the keys start no run
+    std::vector<std::int16_t> samples;
+
+    void hear(CycleEvent event, const CycleProgress& p);
+
+private:
+    RunSound sound_;
 };
 
 // How long the animation shows each picture, in hundredths of a second.

@@ -18,6 +18,7 @@
 #include "files/output_file.hpp"
 #include "files/png_file.hpp"
 #include "files/run_table.hpp"
+#include "files/wav_file.hpp"
 
 #ifndef SLINGSHOT_VERSION
 #define SLINGSHOT_VERSION "0"
@@ -45,6 +46,8 @@ constexpr const char* help =
     "  .txt  that run told in words, a sentence a line: its questions and\n"
     "        answers, its start, its moments and its end, as --describe says\n"
     "        them in the window\n"
+    "  .wav  that run's sound, as the window plays it with --sound: mono,\n"
+    "        16-bit, 24,000 samples a second, pauses left out\n"
     "With --match, checks instead that CAPTURE.png shows exactly the screen\n"
     "(the text cursor drawn as the window draws it).\n"
     "\n"
@@ -55,10 +58,10 @@ constexpr const char* help =
     "pressed; '--' ends the options.\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be read or written, 2 a wrong\n"
-    "command line (or keys that start no run, for a .gif, .csv or .txt, or keys\n"
-    "never pressed).\n";
+    "command line (or keys that start no run, for a .gif, .csv, .txt or .wav,\n"
+    "or keys never pressed).\n";
 
-enum class Output { png, gif, csv, txt };
+enum class Output { png, gif, csv, txt, wav };
 
 std::optional<Output> output_kind(const std::string& path) {
     const auto dot = path.rfind('.');
@@ -70,6 +73,7 @@ std::optional<Output> output_kind(const std::string& path) {
     if (extension == "gif") return Output::gif;
     if (extension == "csv") return Output::csv;
     if (extension == "txt") return Output::txt;
+    if (extension == "wav") return Output::wav;
     return std::nullopt;
 }
 
@@ -139,12 +143,13 @@ int main(int argc, char** argv) {
     const std::string path = args[i++];
     const std::optional<Output> kind = output_kind(path);
     if (!kind) {
-        return usage_error("cannot tell what to write to '" + path + "': OUT must end in .png, .gif, .csv or .txt");
+        return usage_error("cannot tell what to write to '" + path +
+                           "': OUT must end in .png, .gif, .csv, .txt or .wav");
     }
     if (match && *kind != Output::png) return usage_error("--match compares with a .png capture, not '" + path + "'");
-    if (cursor && (*kind == Output::csv || *kind == Output::txt)) {
-        return usage_error("--cursor draws the cursor into a picture; a ." + std::string(*kind == Output::csv ? "csv" : "txt") +
-                           " has none");
+    if (cursor && (*kind == Output::csv || *kind == Output::txt || *kind == Output::wav)) {
+        const char* extension = *kind == Output::csv ? "csv" : *kind == Output::txt ? "txt" : "wav";
+        return usage_error("--cursor draws the cursor into a picture; a ." + std::string(extension) + " has none");
     }
     std::vector<ScriptedKey> presses;
     bool search = false;
@@ -213,6 +218,25 @@ int main(int argc, char** argv) {
             for (const std::string& sentence : words.sentences) {
                 bytes.insert(bytes.end(), sentence.begin(), sentence.end());
                 bytes.push_back('\n');
+            }
+            break;
+        }
+        case Output::wav: {
+            LastRunSound sound;
+            const Outcome outcome = run_script(presses, 0, {}, [&](CycleEvent event, const CycleProgress& p) {
+                sound.hear(event, p);
+            });
+            if (!outcome.unused.empty()) {
+                error = unused_keys_message(outcome);
+                return failed(2);
+            }
+            if (sound.cycle == 0) {
+                error = "the keys start no run, so there is no sound to write";
+                return failed(2);
+            }
+            if (!encode_wav(sound.samples, sound_rate, bytes, &error)) {
+                error = path + ": " + error;
+                return failed(1);
             }
             break;
         }

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """What slingshot-render writes, read back by tools that are not ours:
 Pillow for the GIF and the PNG, Python's csv module for the figures, plain
-text for the words.
+text for the words, the wave module for the sound.
 
 usage: render_test.py SLINGSHOT-RENDER
 
@@ -15,6 +15,10 @@ import subprocess
 import sys
 import tempfile
 
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [os.path.join(here, "..", "support")]
+import sound_track  # noqa: E402
+
 try:
     from PIL import Image, ImageSequence
 except ImportError:
@@ -23,6 +27,7 @@ except ImportError:
 
 DEFAULT_RUN = ["Return", "Return", "Return", "Return", "space"]
 ALL_N_RUN = ["n", "Return", "n", "Return", "n", "Return", "n", "Return", "space"]
+SPEED_DOWN_RUN = ["n", "Return", "Return", "Return", "Return", "space"]
 
 # The standard sixteen-colour palette, as a GIF of the screen must carry it.
 PALETTE = [(0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
@@ -238,18 +243,68 @@ def check_words(c):
     ])
 
 
+def check_sound(c):
+    """The default run's sound, frame by frame a clock tick long: its pitch
+    follows m3's speed in the CSV; the two notes at the end rise when m3
+    escapes and fall when it falls back."""
+    samples, rate = sound_track.read_wav(c.written("default.wav", DEFAULT_RUN))
+    with open(c.path("default.csv"), newline="") as f:
+        speed3 = [float(row["speed3"]) for row in csv.DictReader(f)]
+    track = sound_track.pitch_track(samples, 625, slow=True)
+    r = sound_track.correlation(speed3, track)
+    rank_r = sound_track.correlation(sound_track.ranks(speed3), sound_track.ranks(track))
+    worst = max(range(625), key=lambda i: abs(track[i] - 8 * speed3[i]))
+    notes = sound_track.end_notes(samples)
+    c.check("the default run's WAV: each frame's pitch follows m3's speed, two rising notes at the end", [
+        rate != 24000 and "rate %d" % rate,
+        r < 0.999 and "correlation %.5f with speed3" % r,
+        rank_r < 0.999 and "rank correlation %.5f: the pitch does not rise and fall with speed3" % rank_r,
+        abs(track[worst] - 8 * speed3[worst]) > 2 and "frame %d: %.1f Hz for speed %.2f" % (
+            worst + 1, track[worst], speed3[worst]),
+        (len(notes) != 2 or not notes[1] > notes[0] * 1.4) and "end notes %r, not a fifth up" % notes,
+    ])
+    print("        pitch track (frame, speed3, Hz): " + ", ".join(
+        "%d %.2f %.1f" % (f, speed3[f - 1], track[f - 1]) for f in (1, 100, 200, 258, 300, 400, 500, 625)))
+
+    samples, _ = sound_track.read_wav(c.written("speed-down.wav", SPEED_DOWN_RUN))
+    notes = sound_track.end_notes(samples)
+    c.check("the speed-down run's WAV ends on two falling notes", [
+        (len(notes) != 2 or not notes[1] < notes[0] / 1.4) and "end notes %r, not a fifth down" % notes])
+
+    # A pause leaves out the wait: three S after frame 100 are a fade of
+    # the tone, then frames 101 and 102 as bursts of 1/20 s, each rising from
+    # silence and falling back to it; frame 103 goes on with the next tick.
+    default, _ = sound_track.read_wav(c.path("default.wav"))
+    paused, _ = sound_track.read_wav(c.written("paused.wav", DEFAULT_RUN + ["@100:s", "s", "s", "x"]))
+    ticks = [a for a, _ in sound_track.frame_bounds(625, slow=True)] + [sound_track.frame_bounds(625, True)[-1][1]]
+    fade, burst = 120, 1200
+    start = ticks[100] + fade
+    bursts = [paused[start + i * burst:start + (i + 1) * burst] for i in range(2)]
+    def peak(part):
+        return max(map(abs, part)) if part else 0
+    c.check("a paused run's WAV: the pause fades out, each step is a short burst, the wait is left out", [
+        len(paused) != len(default) - ticks[625] + ticks[623] + fade + 2 * burst and "%d samples" % len(paused),
+        paused[:ticks[100]] != default[:ticks[100]] and "the frames before the pause differ",
+        peak(paused[start - 5:start]) > 300 and "the tone does not fade out at the pause",
+    ] + [(peak(b[:5]) > 300 or peak(b[-5:]) > 300 or peak(b[100:-100]) < 5000) and
+         "burst %d does not rise and fall (peaks %d, %d, %d)" % (i + 1, peak(b[:5]), peak(b[100:-100]), peak(b[-5:]))
+         for i, b in enumerate(bursts)])
+
+
 def check_refusals(c):
     folder_before = sorted(os.listdir(c.folder))
     os.mkdir(c.path("a folder.gif"))
     cases = [
-        ("an unknown extension", [c.path("run.jpg")] + DEFAULT_RUN, 2, ".png, .gif, .csv or .txt"),
-        ("no extension", [c.path("run")] + DEFAULT_RUN, 2, ".png, .gif, .csv or .txt"),
+        ("an unknown extension", [c.path("run.jpg")] + DEFAULT_RUN, 2, ".png, .gif, .csv, .txt or .wav"),
+        ("no extension", [c.path("run")] + DEFAULT_RUN, 2, ".png, .gif, .csv, .txt or .wav"),
         ("a folder that is not there", [c.path("missing/run.gif")] + DEFAULT_RUN, 1, "No such file or directory"),
         ("a folder in the file's place", [c.path("a folder.gif")] + DEFAULT_RUN, 1, "Is a directory"),
         ("a CSV of keys that start no run", [c.path("none.csv"), "Return", "Escape"], 2, "no run"),
         ("a GIF of keys that start no run", [c.path("none.gif"), "Escape"], 2, "no run"),
         ("words of keys that start no run", [c.path("none.txt"), "Return", "Return", "Escape"], 2, "no run"),
         ("--cursor for words", ["--cursor", c.path("run.txt")] + DEFAULT_RUN, 2, "a .txt has none"),
+        ("a WAV of keys that start no run", [c.path("none.wav"), "Return", "Escape"], 2, "no run"),
+        ("a WAV with the cursor", ["--cursor", c.path("run.wav")] + DEFAULT_RUN, 2, "a .wav has none"),
         ("a key that is not one", [c.path("run.gif"), "Return", "F13"], 2, "'F13'"),
     ]
     for what, args, status, text in cases:
@@ -384,6 +439,7 @@ def main():
         check_paused_run(c)
         check_table(c)
         check_words(c)
+        check_sound(c)
         check_refusals(c)
         check_keys(c)
         check_devices(c)

@@ -1,6 +1,7 @@
 // Prints, for each of the eight scenarios, what must not depend on where the
 // program runs: the final state and the report's figures to the last bit, a
-// digest of every frame's figures, and a digest of the screen the run draws.
+// digest of every frame's figures, a digest of the screen the run draws and
+// one of the sound it makes.
 // Built natively and as WebAssembly, the two outputs must be the same.
 //
 // m3's outward speed (radial3) is left out of the frame digest: it goes
@@ -15,6 +16,7 @@
 
 #include "app/main_cycle.hpp"
 #include "hosts/headless/headless_host.hpp"
+#include "sound/run_sound.hpp"
 
 namespace {
 
@@ -66,7 +68,18 @@ int main() {
         Console console(host);
         FrameControl control;
         CycleProgress progress;
+        progress.options = options;
+        RunSound sound;
+        Digest heard;
+        std::size_t samples = 0;
+        progress.listener = [&](CycleEvent event, const CycleProgress& p) {
+            const auto s = sound.hear(event, p);
+            heard.add_bytes(s.data(), s.size_bytes());
+            samples += s.size();
+        };
         const RunFigures drawn = run(console, control, options, progress);
+        progress.figures = drawn;
+        progress.tell(CycleEvent::report);
         Digest screen;
         screen.add_bytes(console.screen().pixels().data(), console.screen().pixels().size());
 
@@ -76,6 +89,7 @@ int main() {
         std::printf("  m3 %a %a %a %a\n", state.x3, state.y3, state.vx3, state.vy3);
         std::printf("  report %a %a %a %a\n", r.v3_start, r.v3_end, r.v3_escape, r.start_angle);
         std::printf("  frames %016llx\n", frames.value());
+        std::printf("  sound %016llx, %zu samples\n", heard.value(), samples);
         std::printf("  screen %016llx%s\n", screen.value(),
                     std::memcmp(&drawn, &r, sizeof r) == 0 ? "" : " (the drawn run's figures differ)");
     }
