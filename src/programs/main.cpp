@@ -106,6 +106,5 @@ int main(int argc, char** argv) {
         std::cerr << "slingshot: " << e.what() << "\n";
         return 1;
     }
-    if (const int signal = slingshot::ending_signal(); signal != 0) return 128 + signal;
-    return 0;
+    return slingshot::ending_status();
 }

@@ -16,12 +16,12 @@ constexpr unsigned grace_seconds = 1;
 struct sigaction previous_int {}, previous_term {}, previous_alarm {};
 
 extern "C" void on_ending_signal(int signal) {
-    if (received_signal != 0) ::_exit(128 + received_signal);
+    if (received_signal != 0) ::_exit(status_for_signal(received_signal));
     received_signal = signal;
     ::alarm(grace_seconds);
 }
 
-extern "C" void on_grace_ended(int) { ::_exit(128 + received_signal); }
+extern "C" void on_grace_ended(int) { ::_exit(status_for_signal(received_signal)); }
 
 // A signal ignored from the start is left so when kept_ignored: a shell
 // ignores SIGINT in a job it starts in the background, so that Ctrl+C

@@ -13,6 +13,10 @@
 
 namespace slingshot {
 
+// The exit status of a program a signal ended: 128 + the signal's number,
+// as a shell reports it. Safe in a signal handler.
+constexpr int status_for_signal(int signal) { return 128 + signal; }
+
 class EndingSignals {
 public:
     // Installs the handlers; before SDL starts, which is told not to

@@ -514,6 +514,9 @@ std::unique_ptr<Host> open_window(ScaleRule rule, SaveRequest save) {
     return std::make_unique<SdlHost>(rule, std::move(save));
 }
 
-int ending_signal() { return EndingSignals::received(); }
+int ending_status() {
+    const int signal = EndingSignals::received();
+    return signal == 0 ? 0 : status_for_signal(signal);
+}
 
 } // namespace slingshot

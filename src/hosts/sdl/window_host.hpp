@@ -29,8 +29,8 @@ using SaveRequest = std::function<std::string(const Screen&)>;
 // window's and never reaches the program.
 std::unique_ptr<Host> open_window(ScaleRule rule = ScaleRule::fit, SaveRequest save = {});
 
-// The signal (SIGINT, SIGTERM) that ended the window's program, 0 when none
-// did. The program's exit status is then 128 + its number.
-int ending_signal();
+// The exit status that says a signal (SIGINT, SIGTERM) ended the window's
+// program, 128 + its number; 0 when none did.
+int ending_status();
 
 } // namespace slingshot
