@@ -8,7 +8,7 @@ const path = require('path');
 const vm = require('vm');
 
 const source = fs.readFileSync(path.join(__dirname, '..', '..', 'src', 'hosts', 'web', 'page.js'), 'utf8');
-const sandbox = { location: { search: '' } };
+const sandbox = { location: { search: '' }, TextEncoder };
 vm.runInNewContext(source, sandbox);
 const translate = sandbox.slingshotPage.translateKey;
 

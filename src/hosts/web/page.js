@@ -39,18 +39,8 @@ var slingshotPage = (function () {
     return -1;
   }
 
-  function utf8(text) {
-    var bytes = [];
-    for (var i = 0; i < text.length; ++i) {
-      var c = text.codePointAt(i);
-      if (c > 0xFFFF) ++i;
-      if (c < 0x80) bytes.push(c);
-      else if (c < 0x800) bytes.push(0xC0 | (c >> 6), 0x80 | (c & 63));
-      else if (c < 0x10000) bytes.push(0xE0 | (c >> 12), 0x80 | ((c >> 6) & 63), 0x80 | (c & 63));
-      else bytes.push(0xF0 | (c >> 18), 0x80 | ((c >> 12) & 63), 0x80 | ((c >> 6) & 63), 0x80 | (c & 63));
-    }
-    return bytes;
-  }
+  var encoder = new TextEncoder();
+  function utf8(text) { return Array.from(encoder.encode(text)); }
 
   function isAltGraph(e) { return !!(e.getModifierState && e.getModifierState('AltGraph')); }
 
