@@ -42,10 +42,10 @@ void print_start_hints(Screen& screen) {
 
 void print_report(Screen& screen, const RunFigures& figures) {
     screen.set_text_color(color::light_grey);
-    print_using_line(screen, "v3 str    ####.##", figures.v3_start);
-    print_using_line(screen, "v3 end    ####.##", figures.v3_end);
-    print_using_line(screen, "v3 escape ####.##", figures.v3_escape);
-    print_using_line(screen, "start angle m2 ####.##", figures.start_angle);
+    print_using_line(screen, report_formats[0], figures.v3_start);
+    print_using_line(screen, report_formats[1], figures.v3_end);
+    print_using_line(screen, report_formats[2], figures.v3_escape);
+    print_using_line(screen, report_formats[3], figures.start_angle);
 }
 
 } // namespace slingshot

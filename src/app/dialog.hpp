@@ -30,6 +30,14 @@ inline constexpr const char* start_hints[3] = {
     "Select any key to start simulation",
 };
 
+// The report's four lines, each with its figure's place.
+inline constexpr const char* report_formats[4] = {
+    "v3 str    ####.##",
+    "v3 end    ####.##",
+    "v3 escape ####.##",
+    "start angle m2 ####.##",
+};
+
 // An answer means N exactly when, in upper case, it is "N"; anything else,
 // an empty line included, is the other choice.
 bool answered_no(std::string_view answer);

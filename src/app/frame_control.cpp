@@ -9,7 +9,7 @@ bool is_step_key(const std::string& key) { return is_key(key, 'S') || is_key(key
 
 constexpr int label_row = 1;
 constexpr int label_column = 50;
-constexpr std::string_view label = "Single Step Mode";
+constexpr std::string_view label = single_step_label;
 
 } // namespace
 

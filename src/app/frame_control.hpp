@@ -6,7 +6,12 @@
 #include "app/run_options.hpp"
 #include "core/console.hpp"
 
+#include <string_view>
+
 namespace slingshot {
+
+// Written over the header while a run is paused.
+inline constexpr std::string_view single_step_label = "Single Step Mode";
 
 // What frame control keeps through a run; a new cycle starts from a fresh one.
 struct FrameControl {

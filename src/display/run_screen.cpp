@@ -46,20 +46,7 @@ void draw_run_header(Screen& screen, const ScenarioChoice& choice) {
 }
 
 void draw_run_labels(Screen& screen) {
-    struct Label {
-        int row, column, color;
-        const char* text;
-    };
-    static constexpr Label labels[] = {
-        {7, 1, fraction_color, "v3 as f of escape velocity"},
-        {19, 1, m2_color, "v2 of m2"},
-        {17, 63, distance_color, "distance m2,m3"},
-        {24, 1, m3_color, "v3 of m3"},
-        {28, 46, m1_color, "m1"},
-        {14, 56, m2_color, "m2"},
-        {10, 47, m3_color, "m3"},
-    };
-    for (const Label& l : labels) {
+    for (const RunLabel& l : run_labels) {
         screen.locate(l.row, l.column);
         screen.set_text_color(l.color);
         screen.print_line(l.text);

@@ -39,6 +39,22 @@ inline constexpr int distance_color = color::light_magenta;
 inline constexpr int fraction_color = color::light_red;
 inline constexpr int m1_color = color::brown;
 
+// The labels drawn once at a run's start: row and column of the text grid
+// (from 1), colour and text.
+struct RunLabel {
+    int row, column, color;
+    const char* text;
+};
+inline constexpr RunLabel fraction_label{7, 1, fraction_color, "v3 as f of escape velocity"};
+inline constexpr RunLabel speed2_label{19, 1, m2_color, "v2 of m2"};
+inline constexpr RunLabel distance_label{17, 63, distance_color, "distance m2,m3"};
+inline constexpr RunLabel speed3_label{24, 1, m3_color, "v3 of m3"};
+inline constexpr RunLabel m1_label{28, 46, m1_color, "m1"};
+inline constexpr RunLabel m2_label{14, 56, m2_color, "m2"};
+inline constexpr RunLabel m3_label{10, 47, m3_color, "m3"};
+inline constexpr RunLabel run_labels[] = {fraction_label, speed2_label, distance_label, speed3_label,
+                                          m1_label,       m2_label,     m3_label};
+
 struct PixelPoint {
     float x, y;
 };
