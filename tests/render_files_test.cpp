@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,8 @@
 #include <functional>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -504,6 +509,205 @@ TEST(ReplaceFile, WritesThroughLinksAndKeepsTheModeOfWhatItReplaces) {
         EXPECT_EQ(tree(folder.path()), want);
     }
     ::umask(umask_was);
+}
+
+// Where the hidden file a replacement is written to appears: the names
+// created or moved into each folder watched, in order.
+class FolderWatch {
+public:
+    explicit FolderWatch(const std::vector<std::filesystem::path>& folders) : fd_(::inotify_init1(IN_NONBLOCK)) {
+        for (const auto& f : folders) {
+            const int w = ::inotify_add_watch(fd_, f.c_str(), IN_CREATE | IN_MOVED_TO);
+            if (w >= 0) folders_[w] = f.filename().string();
+        }
+    }
+    ~FolderWatch() { ::close(fd_); }
+    // "folder/name" for each event since the last call.
+    std::vector<std::string> events() {
+        std::vector<std::string> out;
+        alignas(struct inotify_event) char buffer[8192];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* e = reinterpret_cast<const struct inotify_event*>(at);
+                std::string name = e->len ? e->name : "";
+                // The hidden file's name holds the process and a try number.
+                if (name.size() > 6 && name.compare(name.size() - 5, 5, ".part") == 0) {
+                    name = name.substr(0, name.rfind('.', name.size() - 6)) + ".*.part";
+                }
+                out.push_back(folders_[e->wd] + "/" + name);
+                at += sizeof(struct inotify_event) + e->len;
+            }
+        }
+        return out;
+    }
+
+private:
+    int fd_;
+    std::map<int, std::string> folders_;
+};
+
+// The hidden file goes into the folder of the file replaced, where the
+// rename to its name can be made, never into the folder of a link to it.
+TEST(ReplaceFile, WritesItsHiddenFileInTheFolderOfTheFileALinkLeadsTo) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::string link;  // links/out.gif leads there
+        bool exists;       // kept/real.gif is there before
+    };
+    const Case cases[] = {
+        {"a link to a file", "../kept/real.gif", true},
+        {"a link to nothing yet", "../kept/real.gif", false},
+        {"a link to a link in the file's folder", "../kept/middle.gif", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        fs::create_directory(folder.path() / "links");
+        fs::create_directory(folder.path() / "kept");
+        if (c.exists) std::ofstream(folder.path() / "kept" / "real.gif") << "old";
+        fs::create_symlink("real.gif", folder.path() / "kept" / "middle.gif");
+        fs::create_symlink(c.link, folder.path() / "links" / "out.gif");
+        FolderWatch watch({folder.path() / "links", folder.path() / "kept"});
+        std::string error;
+        ASSERT_TRUE(replace_file((folder.path() / "links" / "out.gif").string(), bytes_of("new"), &error)) << error;
+        EXPECT_EQ(file_text(folder.path() / "kept" / "real.gif"), "new");
+        EXPECT_EQ(watch.events(), (std::vector<std::string>{"kept/.real.gif.*.part", "kept/real.gif"}));
+    }
+}
+
+// An ACL in the form the kernel keeps it as an extended attribute: a
+// version, then (tag, permissions, id) entries in the order of their tags.
+std::string acl_xattr(std::initializer_list<std::array<unsigned, 3>> entries) {
+    std::string bytes;
+    const auto put = [&](unsigned value, int size) {
+        for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    put(2, 4);
+    for (const auto& e : entries) {
+        put(e[0], 2);
+        put(e[1], 2);
+        put(e[2], 4);
+    }
+    return bytes;
+}
+
+std::optional<std::string> xattr_of(const std::filesystem::path& p, const char* name) {
+    std::string value(4096, '\0');
+    const ssize_t n = ::getxattr(p.c_str(), name, value.data(), value.size());
+    if (n < 0) return std::nullopt;
+    value.resize(static_cast<std::size_t>(n));
+    return value;
+}
+
+// A file replaced keeps its ACL and its other extended attributes; a file
+// without an ACL does not take one from its folder's default ACL.
+TEST(ReplaceFile, KeepsTheACLsAndExtendedAttributesOfWhatItReplaces) {
+    namespace fs = std::filesystem;
+    constexpr unsigned no_id = 0xFFFFFFFF, nobody = 65534;
+    enum Tag : unsigned { user_obj = 1, user = 2, group_obj = 4, mask = 0x10, other = 0x20 };
+    // The owner may read and write, the group and nobody only read.
+    const std::string read_only_acl =
+        acl_xattr({{user_obj, 6, no_id}, {user, 4, nobody}, {group_obj, 4, no_id}, {mask, 4, no_id}, {other, 0, no_id}});
+    // What a folder gives the files made in it: everyone may read and write.
+    const std::string open_default =
+        acl_xattr({{user_obj, 7, no_id}, {user, 7, nobody}, {group_obj, 7, no_id}, {mask, 7, no_id}, {other, 7, no_id}});
+    struct Case {
+        const char* what;
+        std::string acl;        // the file's, or none
+        std::string note;       // its user.note attribute, or none
+        bool folder_default;    // its folder has a default ACL
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"an ACL that lets nobody read", read_only_acl, "", false, 0640},
+        {"an ACL, in a folder whose default ACL lets everyone write", read_only_acl, "", true, 0640},
+        {"no ACL, in a folder whose default ACL lets everyone write", "", "", true, 0600},
+        {"an attribute of the user's", "", "kept", false, 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        const fs::path path = folder.path() / "out.png";
+        std::ofstream(path) << "old";
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        if (!c.acl.empty() && ::setxattr(path.c_str(), "system.posix_acl_access", c.acl.data(), c.acl.size(), 0) != 0) {
+            std::cout << "skipped: the scratch folder's file system keeps no ACLs\n";
+            return;
+        }
+        if (!c.note.empty() && ::setxattr(path.c_str(), "user.note", c.note.data(), c.note.size(), 0) != 0) {
+            std::cout << "skipped: the scratch folder's file system keeps no user attributes\n";
+            return;
+        }
+        if (c.folder_default) {
+            ASSERT_EQ(::setxattr(folder.path().c_str(), "system.posix_acl_default", open_default.data(),
+                                 open_default.size(), 0), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        std::string error;
+        ASSERT_TRUE(replace_file(path.string(), bytes_of("new"), &error)) << error;
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(file_text(path), "new");
+        EXPECT_NE(after.st_ino, before.st_ino) << "written in place, not replaced";
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        const auto acl = xattr_of(path, "system.posix_acl_access");
+        if (c.acl.empty()) {
+            EXPECT_FALSE(acl.has_value());
+        } else {
+            EXPECT_EQ(acl, c.acl);
+        }
+        EXPECT_EQ(xattr_of(path, "user.note").value_or(""), c.note);
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"out.png"});
+    }
+}
+
+// What the system follows by itself, /proc/self/fd/N (and /dev/stdout,
+// which leads there), names no folder the file could be replaced in: the
+// file is written in place, emptied first, as a shell writes it.
+TEST(ReplaceFile, WritesInPlaceThroughALinkTheSystemFollowsByItself) {
+    namespace fs = std::filesystem;
+    ScratchFolder folder;
+    const fs::path file = folder.path() / "held.csv";
+    std::ofstream(file) << "an old text, longer than the new";
+    const int held = ::open(file.c_str(), O_WRONLY);
+    ASSERT_GE(held, 0);
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const std::string to_file = "/proc/self/fd/" + std::to_string(held);
+    fs::create_symlink(to_file, folder.path() / "out.csv");
+    struct Case {
+        std::string path;
+        bool to_pipe;
+    };
+    const Case cases[] = {
+        {to_file, false},
+        {(folder.path() / "out.csv").string(), false},
+        {"/proc/self/fd/" + std::to_string(pipe_fds[1]), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::ofstream(file) << "an old text, longer than the new";
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        std::string error;
+        ASSERT_TRUE(replace_file(c.path, bytes_of("new"), &error)) << error;
+        if (c.to_pipe) {
+            char got[8] = {};
+            EXPECT_EQ(::read(pipe_fds[0], got, sizeof got), 3);
+            EXPECT_STREQ(got, "new");
+            continue;
+        }
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(file_text(file), "new");
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{"held.csv", "out.csv"}));
+    }
+    ::close(held);
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
 }
 
 // Replaced by root (as the render tool often runs), a file stays its

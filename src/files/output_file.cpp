@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace slingshot {
 namespace {
@@ -32,7 +34,9 @@ bool write_all(int fd, std::span<const unsigned char> bytes) {
 
 // Where writing to path lands: path itself, or where its symbolic links
 // lead, followed as the system follows them (and as far). *found is the
-// status of what is there, if anything is.
+// status of what is there, if anything is. The links in /proc (/dev/stdout
+// leads to one) stand for files a process holds open, not for names in a
+// folder: at the first of them, why is set to EXDEV.
 std::string follow_links(std::string path, std::optional<struct stat>& found, int& why) {
     constexpr int most_links = 40; // Linux's own limit
     for (int links = 0; links <= most_links; ++links) {
@@ -45,6 +49,10 @@ std::string follow_links(std::string path, std::optional<struct stat>& found, in
         if (!S_ISLNK(st.st_mode)) {
             why = 0;
             found = st;
+            return path;
+        }
+        if (path.starts_with("/proc/")) {
+            why = EXDEV;
             return path;
         }
         std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
@@ -60,32 +68,91 @@ std::string follow_links(std::string path, std::optional<struct stat>& found, in
     return path;
 }
 
+// Copies the extended attributes of the file at from, its access ACL among
+// them, to the file open as fd; false when one cannot be copied. An access
+// ACL that fd took from its folder's default ACL, and from has none of, is
+// taken away again.
+bool copy_attributes(const std::string& from, int fd) {
+    ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
+    if (size < 0) return errno == ENOTSUP; // a file system without them
+    std::string names(static_cast<std::size_t>(size), '\0');
+    size = ::listxattr(from.c_str(), names.data(), names.size());
+    if (size < 0) return false;
+    names.resize(static_cast<std::size_t>(size));
+    constexpr const char* access_acl = "system.posix_acl_access";
+    bool has_acl = false;
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
+        const char* name = names.c_str() + at;
+        has_acl = has_acl || std::strcmp(name, access_acl) == 0;
+        ssize_t length = ::getxattr(from.c_str(), name, nullptr, 0);
+        if (length < 0) return false;
+        std::vector<char> value(static_cast<std::size_t>(length));
+        length = ::getxattr(from.c_str(), name, value.data(), value.size());
+        if (length < 0 || ::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(length), 0) != 0) return false;
+    }
+    return has_acl || ::fremovexattr(fd, access_acl) == 0 || errno == ENODATA || errno == ENOTSUP;
+}
+
+// The reason an error number gives, in the words of the messages.
+std::string reason(int why) { return why == EPIPE ? "broken pipe" : std::strerror(why); }
+
+// Writes bytes to what path names as a shell's > does: opened as it is,
+// emptied if it is a file, written, and for a file flushed to the disk.
+// Returns 0, or the error number of what failed.
+int write_in_place(const std::string& path, std::span<const unsigned char> bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno;
+    struct stat st {};
+    int why = 0;
+    if (!write_all(fd, bytes) || (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fsync(fd) != 0)) why = errno;
+    if (::close(fd) != 0 && why == 0) why = errno;
+    return why;
+}
+
+// Errors that say a file can be written, but not replaced: its folder is
+// not the writer's to change (or not for this file, in a sticky folder
+// such as /tmp), or the file is a mount point of its own.
+bool cannot_replace(int why) { return why == EACCES || why == EPERM || why == EROFS || why == EBUSY || why == EXDEV; }
+
 } // namespace
 
 bool replace_file(const std::string& path, std::span<const unsigned char> bytes, std::string* error) {
     const auto fail = [&](int why) {
-        if (error) *error = path + ": " + std::strerror(why);
+        if (error) *error = path + ": " + reason(why);
         return false;
     };
     if (path.empty() || path.back() == '/') return fail(EISDIR);
 
+    // What is there, as the system finds it.
+    struct stat there {};
+    const bool exists = ::stat(path.c_str(), &there) == 0;
+    if (!exists && errno != ENOENT) return fail(errno);
+    if (exists && S_ISDIR(there.st_mode)) return fail(EISDIR);
+    // A device or a pipe has no folder to be replaced in: the bytes go
+    // straight to it, and an error writing them is an error.
+    if (exists && !S_ISREG(there.st_mode)) {
+        const int why = write_in_place(path, bytes);
+        return why == 0 || fail(why);
+    }
+    // A file its owner has made read-only is refused, as a shell refuses it.
+    if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (errno != EACCES) return fail(errno);
+        if (error) *error = path + " is write-protected";
+        return false;
+    }
+    const auto in_place = [&] {
+        const int why = write_in_place(path, bytes);
+        return why == 0 || fail(why);
+    };
+
     std::optional<struct stat> found;
     int why = 0;
     const std::string target = follow_links(path, found, why);
-    if (why != 0) return fail(why);
-    if (found && S_ISDIR(found->st_mode)) return fail(EISDIR);
-    if (found && !S_ISREG(found->st_mode)) {
-        // A device or a pipe has no folder to be replaced in: the bytes go
-        // straight to it, and an error writing them is an error.
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) return fail(errno);
-        bool written = write_all(fd, bytes);
-        why = errno;
-        if (::close(fd) != 0 && written) {
-            written = false;
-            why = errno;
-        }
-        return written || fail(why);
+    if (!exists && why != 0) return fail(why);
+    // A link the system follows by itself (/dev/stdout, /proc/self/fd/N)
+    // leads to a file held open, not to a folder it could be replaced in.
+    if (exists && (why != 0 || !found || found->st_dev != there.st_dev || found->st_ino != there.st_ino)) {
+        return in_place();
     }
 
     // A hidden name in the target's folder, so that the rename stays on one
@@ -100,16 +167,23 @@ bool replace_file(const std::string& path, std::span<const unsigned char> bytes,
         temporary = folder_of(target) + "." + base + "." + std::to_string(::getpid()) + "-" +
                     std::to_string(attempt) + ".part";
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return fail(errno);
+        if (fd < 0 && errno != EEXIST) return exists && cannot_replace(errno) ? in_place() : fail(errno);
     }
     if (fd < 0) return fail(EEXIST);
 
     // A file replaced keeps who may read and write it: its owner and group
     // as far as the writer may give them (root may; another user only a
     // group of its own, and otherwise the file is the writer's, as a new one
-    // would be), then its mode, which a change of owner would clear in part.
+    // would be), its extended attributes and ACLs, then its mode, which a
+    // change of owner would clear in part. Where the attributes cannot all
+    // be kept, the file is written in place instead, keeping them all.
     if (found && ::fchown(fd, found->st_uid, found->st_gid) != 0) {
         [[maybe_unused]] const int group_only = ::fchown(fd, static_cast<uid_t>(-1), found->st_gid);
+    }
+    if (found && !copy_attributes(target, fd)) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return in_place();
     }
     const bool mode_kept = !found || ::fchmod(fd, found->st_mode & 07777) == 0;
     const bool written = mode_kept && write_all(fd, bytes) && ::fsync(fd) == 0;
@@ -119,6 +193,7 @@ bool replace_file(const std::string& path, std::span<const unsigned char> bytes,
     if (written && closed && ::rename(temporary.c_str(), target.c_str()) == 0) return true;
     if (written && closed) why = errno;
     ::unlink(temporary.c_str());
+    if (written && closed && exists && cannot_replace(why)) return in_place();
     return fail(why);
 }
 

@@ -4,8 +4,14 @@
 // reader never sees half a file and a failed write leaves nothing behind.
 // As careful tools do, a symbolic link is written through (the file it
 // leads to is the one replaced, in that file's folder), a file replaced
-// keeps its permission bits, and what is not a regular file (a device, a
-// pipe) is written straight to.
+// keeps its owner, permission bits, ACLs and extended attributes, and what
+// is not a regular file (a device, a pipe) is written straight to.
+// Where a shell's > would write and a replacement cannot be made (a folder
+// the writer may not change, another user's file in a sticky folder such
+// as /tmp, a file mounted on its own, a link the system follows by itself
+// such as /dev/stdout), the file is written in place as the shell writes
+// it: emptied, then written. A file the writer may not write (mode 444) is
+// refused, as the shell refuses it.
 
 #include <cstddef>
 #include <span>
@@ -14,9 +20,10 @@
 namespace slingshot {
 
 // Writes bytes as the file at path, replacing any file of that name.
-// Returns false, with the reason in *error, when it cannot; then the file
-// of that name is as it was and no other file is left (a device or a pipe
-// may have taken some of the bytes).
+// Returns false, with the reason in *error ("PATH: No space left on
+// device", "PATH is write-protected"), when it cannot; then the file of
+// that name is as it was and no other file is left (a device, a pipe or a
+// file written in place may have taken some of the bytes).
 bool replace_file(const std::string& path, std::span<const unsigned char> bytes, std::string* error = nullptr);
 
 // Writes bytes as a new file at path, whole or not at all, never over a

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -50,6 +51,14 @@ constexpr const char* help =
     "        16-bit, 24,000 samples a second, pauses left out\n"
     "With --match, checks instead that CAPTURE.png shows exactly the screen\n"
     "(the text cursor drawn as the window draws it).\n"
+    "\n"
+    "OUT is replaced whole once every byte is written, keeping its owner,\n"
+    "mode, ACLs and other attributes; through a link, the file it leads to is\n"
+    "replaced. Where it cannot be replaced but can be written (its folder is\n"
+    "not yours to change, it is another user's in a sticky folder such as\n"
+    "/tmp, it is mounted on its own, or it is /dev/stdout), it is written in\n"
+    "place, as a shell's > writes it. A device or a pipe is written to; a\n"
+    "write-protected file is refused.\n"
     "\n"
     "KEY is one character (in UTF-8), or Return, Escape, BackSpace, Tab, space, or F1 to\n"
     "F12; each is pressed when the program next waits for a key. @N:KEY is\n"
@@ -110,6 +119,9 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // A reader that goes away early is a failed write, said as such, not
+    // an end without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
     const auto usage_error = [](const std::string& why) {
         std::cerr << program << ": " << why << "\n"

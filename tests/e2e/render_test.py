@@ -10,6 +10,7 @@ Needs Debian's python3-pil (exit 77, skipped, without it)."""
 import csv
 import os
 import pty
+import shutil
 import stat
 import subprocess
 import sys
@@ -381,6 +382,125 @@ def check_devices(c):
     ])
 
 
+NOBODY = 65534
+
+
+def as_nobody(args):
+    """The command run as the user nobody (when the test runs as root), as
+    a user writes a file that is not theirs to replace."""
+    return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", *args]
+
+
+def check_shared_files(c):
+    """Files a shell's > writes or refuses: slingshot-render writes in
+    place where it cannot replace, and refuses what the user may not write.
+    Each row is run as the user nobody, in a folder of its own."""
+    if os.geteuid() != 0:
+        print("skipped the rows of files shared with another user: running as another user needs root")
+        return
+    keys = DEFAULT_RUN
+    want = open(c.written("shared-want.csv", keys)).read()
+    # Outside the test's own folder, which only root may enter.
+    top = tempfile.mkdtemp(prefix="slingshot-shared-")
+    os.chmod(top, 0o755)
+    try:
+        shared_rows(c, top, keys, want)
+    finally:
+        shutil.rmtree(top)
+
+
+def shared_rows(c, top, keys, want):
+
+    def folder(name, mode, owner):
+        path = os.path.join(top, name)
+        os.mkdir(path)
+        os.chown(path, owner, owner)
+        os.chmod(path, mode)
+        return path
+
+    def file(path, text, mode, owner):
+        with open(path, "w") as f:
+            f.write(text)
+        os.chown(path, owner, owner)
+        os.chmod(path, mode)
+        return path
+
+    old = "old text\n"
+    mine = folder("mine", 0o755, NOBODY)
+    closed = folder("closed", 0o755, 0)
+    sticky = folder("sticky", 0o1777, 0)
+    # (what, the file, exit status, its text after, written in place, stderr)
+    rows = [
+        ("the user's write-protected file (mode 444): refused, left as it was",
+         file(os.path.join(mine, "protected.csv"), old, 0o444, NOBODY), 1, old, True,
+         "slingshot-render: %s is write-protected" % os.path.join(mine, "protected.csv")),
+        ("the user's file in a folder they cannot write: written in place",
+         file(os.path.join(closed, "mine.csv"), old, 0o644, NOBODY), 0, want, True, ""),
+        ("another user's writable file in a sticky folder: written in place",
+         file(os.path.join(sticky, "theirs.csv"), old, 0o666, 0), 0, want, True, ""),
+        ("the user's own file in a folder of theirs: replaced",
+         file(os.path.join(mine, "plain.csv"), old, 0o644, NOBODY), 0, want, False, ""),
+    ]
+    for what, path, status, text, in_place, err in rows:
+        before = os.stat(path)
+        r = subprocess.run(as_nobody([c.render, path, *keys]), stdin=subprocess.DEVNULL, capture_output=True,
+                           text=True, timeout=120)
+        after = os.stat(path)
+        c.check(what, [
+            r.returncode != status and "exit status %d, want %d: %s" % (r.returncode, status, r.stderr.strip()),
+            r.stderr.strip() != err and "stderr %r, want %r" % (r.stderr.strip(), err),
+            open(path).read() != text and "the file holds %r" % open(path).read()[:40],
+            in_place and after.st_ino != before.st_ino and "the file was replaced",
+            not in_place and after.st_ino == before.st_ino and "the file was written in place",
+            (after.st_uid, stat.S_IMODE(after.st_mode)) != (before.st_uid, stat.S_IMODE(before.st_mode))
+            and "owner and mode %d %o, were %d %o" % (after.st_uid, stat.S_IMODE(after.st_mode), before.st_uid,
+                                                     stat.S_IMODE(before.st_mode)),
+            sorted(os.listdir(os.path.dirname(path))) != sorted(
+                n for n in os.listdir(os.path.dirname(path)) if not n.endswith(".part")) and "a .part file left",
+        ])
+
+    # A file mounted over another: it cannot be renamed over, only written.
+    source = file(c.path("bind-source.csv"), old, 0o644, 0)
+    mounted = file(c.path("bind-mounted.csv"), "", 0o644, 0)
+    script = 'mount --bind "$1" "$2" || exit 99; exec "$3" "$2" "${@:4}"'
+    r = subprocess.run(["unshare", "--mount", "bash", "-c", script, "-", source, mounted, c.render, *keys],
+                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+    if r.returncode == 99:
+        print("skipped a bind-mounted file: mount --bind failed here (%s)" % r.stderr.strip())
+    else:
+        c.check("a bind-mounted file: written in place", [
+            r.returncode != 0 and "exit status %d: %s" % (r.returncode, r.stderr.strip()),
+            open(source).read() != want and "the mounted file holds %r" % open(source).read()[:40],
+        ])
+
+
+def check_standard_output(c):
+    """A link to /dev/stdout where standard output is a pipe: written to
+    the pipe; a reader that goes early is a broken pipe, said so."""
+    want = open(c.written("stdout-want.csv", DEFAULT_RUN), "rb").read()
+    for name in ("stdout.csv", "stdout.gif"):
+        os.symlink("/dev/stdout", c.path(name))
+    r = subprocess.run([c.render, c.path("stdout.csv"), *DEFAULT_RUN], stdin=subprocess.DEVNULL,
+                       capture_output=True, timeout=120)
+    c.check("a link to /dev/stdout, standard output a pipe: the figures go down the pipe", [
+        r.returncode != 0 and "exit status %d: %s" % (r.returncode, r.stderr.decode().strip()),
+        r.stdout != want and "%d bytes came, want %d" % (len(r.stdout), len(want)),
+        not os.path.islink(c.path("stdout.csv")) and "the link was replaced",
+    ])
+    p = subprocess.Popen([c.render, c.path("stdout.gif"), *DEFAULT_RUN], stdin=subprocess.DEVNULL,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    head = p.stdout.read(10)
+    p.stdout.close()
+    err = p.stderr.read().decode()
+    status = p.wait(120)
+    want_err = "slingshot-render: %s: broken pipe" % c.path("stdout.gif")
+    c.check("a GIF down a pipe whose reader reads 10 bytes and goes: status 1, broken pipe", [
+        head != b"GIF89a"[:6] + head[6:] and "the pipe began %r" % head,
+        status != 1 and "exit status %d, want 1" % status,
+        err.strip() != want_err and "stderr %r, want %r" % (err.strip(), want_err),
+    ])
+
+
 def check_progress(c):
     quiet = c.run(c.path("quiet.gif"), *DEFAULT_RUN)
     c.check("no progress where stderr is not a terminal", [
@@ -443,6 +563,8 @@ def main():
         check_refusals(c)
         check_keys(c)
         check_devices(c)
+        check_shared_files(c)
+        check_standard_output(c)
         check_progress(c)
         check_readme_pictures(c)
     print("%d passed, %d failed" % (c.passed, c.failed))
