@@ -3,8 +3,9 @@
 // fit a text cell and are left out; they draw as the replacement glyph.
 // With --packed it writes the same glyphs as bytes instead, for a build
 // that carries them compressed (the web page): the glyph count (4 bytes),
-// each code point (2 bytes), then each glyph's 16 rows; numbers little-end
-// first.
+// the number of runs of consecutive code points (2 bytes), each run's first
+// code point and length (2 bytes each), then each glyph's 16 rows; numbers
+// little-end first. Runs, not each code point, compress to two thirds.
 //
 // usage: make_font unifont.hex out.cpp
 //        make_font --packed unifont.hex out.bin
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -58,7 +60,19 @@ int main(int argc, char** argv) {
         const auto put16 = [&](unsigned long v) { out.put(static_cast<char>(v & 0xFF)).put(static_cast<char>(v >> 8)); };
         put16(glyphs.size() & 0xFFFF);
         put16(glyphs.size() >> 16);
-        for (const auto& g : glyphs) put16(g.code);
+        std::vector<std::pair<unsigned long, unsigned long>> runs;
+        for (const auto& g : glyphs) {
+            if (!runs.empty() && runs.back().first + runs.back().second == g.code) {
+                ++runs.back().second;
+            } else {
+                runs.push_back({g.code, 1});
+            }
+        }
+        put16(runs.size());
+        for (const auto& [first, length] : runs) {
+            put16(first);
+            put16(length);
+        }
         for (const auto& g : glyphs) {
             for (int r = 0; r < 16; ++r) out.put(static_cast<char>(std::stoul(g.rows.substr(r * 2, 2), nullptr, 16)));
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace slingshot {
@@ -38,18 +39,31 @@ const std::uint8_t* replacement_glyph() {
 } // namespace
 
 bool use_packed_font(const std::uint8_t* bytes, std::size_t size) {
-    if (size < 4) return false;
-    const std::size_t count = bytes[0] | bytes[1] << 8 | static_cast<std::size_t>(bytes[2]) << 16 |
-                              static_cast<std::size_t>(bytes[3]) << 24;
-    if (count == 0 || count > 0x10000 || size != 4 + count * (2 + 16)) return false;
-    static std::vector<char16_t> codes;
+    const auto read16 = [&](std::size_t at) { return static_cast<std::size_t>(bytes[at] | bytes[at + 1] << 8); };
+    if (size < 6) return false;
+    const std::size_t count = read16(0) | read16(2) << 16;
+    const std::size_t runs = read16(4);
+    if (count == 0 || count > 0x10000 || size != 6 + runs * 4 + count * 16) return false;
+    std::vector<char16_t> codes;
+    codes.reserve(count);
+    for (std::size_t r = 0; r < runs; ++r) {
+        const std::size_t first = read16(6 + r * 4);
+        const std::size_t length = read16(8 + r * 4);
+        // Ascending, and within the count and the 16-bit code points.
+        if (length == 0 || first + length > 0x10000 || codes.size() + length > count ||
+            (!codes.empty() && first <= codes.back())) {
+            return false;
+        }
+        for (std::size_t c = first; c < first + length; ++c) codes.push_back(static_cast<char16_t>(c));
+    }
+    if (codes.size() != count) return false;
+    static std::vector<char16_t> kept_codes;
     static std::vector<std::array<std::uint8_t, 16>> rows;
-    codes.resize(count);
+    kept_codes = std::move(codes);
     rows.resize(count);
-    const std::uint8_t* at = bytes + 4;
-    for (std::size_t i = 0; i < count; ++i, at += 2) codes[i] = static_cast<char16_t>(at[0] | at[1] << 8);
+    const std::uint8_t* at = bytes + 6 + runs * 4;
     for (std::size_t i = 0; i < count; ++i, at += 16) std::copy(at, at + 16, rows[i].begin());
-    glyphs() = {count, codes.data(), reinterpret_cast<const std::uint8_t(*)[16]>(rows.data())};
+    glyphs() = {count, kept_codes.data(), reinterpret_cast<const std::uint8_t(*)[16]>(rows.data())};
     return true;
 }
 

@@ -595,6 +595,30 @@ def internal_fault_says_so(t):
     expect(t.page.ended_line() == line, "Enter after the fault changed the line to %r" % t.page.ended_line())
 
 
+def in_a_browser_without(feature):
+    """The page in a browser that lacks a feature it needs: removed before
+    the page's scripts run, as an older browser never had it."""
+    def case(t):
+        p = t.page
+        p.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": "delete window.%s" % feature})
+        p.driver.get(p.driver.current_url)
+        want = "Sling shot cannot run in this browser: it lacks %s." % feature
+        line = browser.wait_for_value("a line saying what the browser lacks", p.ended_line, 5)
+        expect(line == want, "the line says %r" % line)
+        shown = p.js("const e = document.getElementById('ended'), r = e.getBoundingClientRect();"
+                     "return [r.height > 0 && r.bottom <= innerHeight, document.getElementById('again').hidden,"
+                     " document.getElementById('spoken').textContent]")
+        expect(shown[0], "the line is not in view")
+        expect(shown[1], "the line offers to start again")
+        expect(want in shown[2], "the log for screen readers says %r" % shown[2])
+        p.keys("Return")
+        p.click()
+        time.sleep(0.3)
+        expect(p.ended_line() == want, "Enter and a click changed the line to %r" % p.ended_line())
+    case.__name__ = "in_a_browser_without_" + feature
+    return case
+
+
 class Server:
     """The page's folder on a local web server of its own."""
 
@@ -643,6 +667,8 @@ CASES = [
      False, PHONE),
     ("served over HTTP: the same page", from_a_web_server, "http"),
     ("an internal fault shows a line instead of a page that takes no keys", internal_fault_says_so, "file", True),
+    ("a browser without DecompressionStream: a line says so", in_a_browser_without("DecompressionStream")),
+    ("a browser without WebAssembly: a line says so", in_a_browser_without("WebAssembly")),
     ("F5, F12, Ctrl+L and the like stay the browser's; the program's keys do not", keys_the_browser_keeps),
     ("a phone in portrait: the touch keys below the picture", touch_keys_beside_the_picture, "file", False, PHONE),
     ("a tablet in landscape: the touch keys beside the picture", touch_keys_beside_the_picture, "file", False,

@@ -47,10 +47,10 @@ EM_JS(void, slingshot_page_put_display,
 EM_JS(double, slingshot_page_now_ms, (), { return performance.now(); });
 // The font the page unpacked before the program started: its size, and
 // its bytes copied to `to`.
-EM_JS(int, slingshot_page_font_size, (), { return slingshotPage.font ? slingshotPage.font.length : 0; });
+EM_JS(int, slingshot_page_font_size, (), { return Module['font'] ? Module['font'].length : 0; });
 EM_JS(void, slingshot_page_copy_font, (std::uint8_t* to), {
-    HEAPU8.set(slingshotPage.font, to);
-    slingshotPage.font = null;
+    HEAPU8.set(Module['font'], to);
+    Module['font'] = null;
 });
 EM_JS(void, slingshot_page_say, (const char* text), { slingshotPage.say(UTF8ToString(text)); });
 EM_JS(void, slingshot_page_describe, (const char* text), { slingshotPage.describe(UTF8ToString(text)); });

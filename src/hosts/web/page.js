@@ -258,7 +258,6 @@ var slingshotPage = (function () {
   // The program's words for screen readers, a line at a time; the log
   // keeps the last of them for reading back.
   function say(text) {
-    setUp();
     var line = document.createElement('p');
     line.textContent = text;
     spoken.appendChild(line);
@@ -282,7 +281,6 @@ var slingshotPage = (function () {
     stats: stats,
     started: function () {
       stats.resumedAt = performance.now();
-      setUp();
     },
     takeKey: function (buffer, size) {
       if (keys.length === 0) return -1;
@@ -292,7 +290,6 @@ var slingshotPage = (function () {
       return n + (k.repeat ? 256 : 0);
     },
     put: function (pixels, x, y, w, h) {
-      setUp();
       if (!image || imageAt !== pixels || image.data.buffer !== HEAPU8.buffer) {
         image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
         imageAt = pixels;
@@ -303,7 +300,6 @@ var slingshotPage = (function () {
     // The device pixels the picture may fill, and whether it is scaled by
     // whole numbers, as three ints at out.
     displayArea: function (out) {
-      setUp();
       // Measured once a change: reading the size lays the page out.
       if (areaChanged || !area) {
         var ratio = window.devicePixelRatio || 1;
@@ -318,7 +314,6 @@ var slingshotPage = (function () {
     // other: a whole-picture image with a dirty rectangle would cost the
     // browser the whole picture each time.
     putDisplay: function (pixels, width, height, left, top, x, y, w, h) {
-      setUp();
       if (display.width !== width || display.height !== height) {
         display.width = width;
         display.height = height;
@@ -348,37 +343,17 @@ var slingshotPage = (function () {
       });
     },
     say: say,
-    // The font comes gzip'd in base64 (packedFont, put in by the build);
-    // the program starts once it is unpacked.
-    packedFont: '',
-    font: null,
-    unpackFont: function (done, failed) {
-      var text = atob(this.packedFont), bytes = new Uint8Array(text.length);
-      for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-      var page = this;
-      new Response(new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'))).arrayBuffer()
-        .then(function (unpacked) {
-          page.font = new Uint8Array(unpacked);
-          page.packedFont = '';
-          done();
-        }, failed);
-    },
     describe: function (text) {
-      setUp();
       canvas.setAttribute('aria-label', text);
     },
-    failed: function () {
-      setUp();
+    // The page has stopped (slingshotFailed, in the page's shell): no
+    // key or tap starts the program again.
+    stopped: function () {
       restartWaiter = null;
-      document.getElementById('ended-text').textContent =
-        'The program has stopped after an internal error. Reload the page to start it again.';
-      document.getElementById('again').hidden = true;
-      say(document.getElementById('ended-text').textContent);
-      endedLine.hidden = false;
+      keyWaiter = null;
     },
     waitForRestart: function (wake) {
       sleeping();
-      setUp();
       keys = [];
       keyWaiter = null;
       endedLine.hidden = false;
@@ -391,17 +366,13 @@ var slingshotPage = (function () {
   };
 })();
 
-// Keys pressed while the program is still starting are kept for it.
+// Set up once, before the program starts; keys pressed while it is still
+// starting are kept for it.
 if (typeof document !== 'undefined' && document.getElementById('screen')) slingshotPage.setUp();
 
 if (typeof Module !== 'undefined') {
-  Module['preRun'] = [function () {
-    addRunDependency('font');
-    slingshotPage.unpackFont(function () { removeRunDependency('font'); },
-                             function () { slingshotPage.failed(); });
-  }];
   Module['onRuntimeInitialized'] = function () { slingshotPage.started(); };
   // A fault in the program (it has none known) would otherwise leave a
   // page that silently takes no keys.
-  Module['onAbort'] = function () { slingshotPage.failed(); };
+  Module['onAbort'] = function () { slingshotFailed(); };
 }
