@@ -44,5 +44,33 @@ TEST(EndingSignals, TakeTheSignalsThatWereNotIgnoredAndPutBackWhatWasThere) {
     }
 }
 
+// A second signal during the ending, or a clean end that takes too long,
+// ends the program at once, with the status of the signal that began the
+// ending: the one that says why it ended.
+TEST(EndingSignals, EndAtOnceOnASecondSignalWithTheFirstOnesStatus) {
+    struct Case {
+        int first;
+        int second; // 0: none, the clean end hangs instead
+        int status;
+    };
+    const Case cases[] = {
+        {SIGTERM, SIGINT, 143},
+        {SIGINT, SIGTERM, 130},
+        {SIGTERM, SIGTERM, 143},
+        {SIGINT, 0, 130},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.first)) + " then " + (c.second ? strsignal(c.second) : "a hang"));
+        EXPECT_EXIT(
+            {
+                EndingSignals signals;
+                ::raise(c.first);
+                if (c.second != 0) ::raise(c.second);
+                for (;;) ::pause();
+            },
+            ::testing::ExitedWithCode(c.status), "");
+    }
+}
+
 } // namespace
 } // namespace slingshot
