@@ -7,6 +7,7 @@
 #include "app/main_cycle.hpp"
 #include "core/console.hpp"
 #include "hosts/sdl/window_host.hpp"
+#include "sound/run_sound.hpp"
 
 #ifndef SLINGSHOT_VERSION
 #define SLINGSHOT_VERSION "0"
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr const char* usage_line =
-    "Usage: slingshot [-w | --whole-scale] [--runs FILE] [-h | --help | -V | --version]\n";
+    "Usage: slingshot [-w | --whole-scale] [--runs FILE] [--sound] [-h | --help | -V | --version]\n";
 
 constexpr const char* help =
     "Shows the gravitational sling-shot effect with three bodies.\n"
@@ -25,7 +26,8 @@ constexpr const char* help =
     "one frame at a time, any other key resumes; ESC ends the program. F11 or\n"
     "Alt+Enter toggles full screen. Ctrl+S saves the screen as a PNG and the\n"
     "run's figures so far as a CSV in the Pictures folder (else the home\n"
-    "folder), named by the date, the time and the scenario.\n"
+    "folder), named by the date, the time and the scenario. F2 turns the\n"
+    "sound on and off.\n"
     "\n"
     "The picture fills as much of the window as it can, sharply, at any scale.\n"
     "\n"
@@ -34,6 +36,10 @@ constexpr const char* help =
     "      --runs FILE    add a row to the table of runs in FILE at the end of\n"
     "                     each run: the scenario, the report's four figures and\n"
     "                     whether m3 escapes (FILE is made if it is new)\n"
+    "      --sound        start with the sound on: a tone whose pitch follows\n"
+    "                     m3's speed, a click that quickens as m2 and m3 close\n"
+    "                     in, and two notes at the end, rising when m3\n"
+    "                     escapes, falling when it falls back\n"
     "  -h, --help         print this help and exit\n"
     "  -V, --version      print the version and exit\n";
 
@@ -47,11 +53,14 @@ int usage_error(const std::string& why) {
 int main(int argc, char** argv) {
     auto rule = slingshot::ScaleRule::fit;
     std::string runs_path;
+    slingshot::WindowSound sound{slingshot::sound_rate, false};
     int next = 1;
     for (; next < argc; ++next) {
         const std::string arg = argv[next];
         if (arg == "--whole-scale" || arg == "-w") {
             rule = slingshot::ScaleRule::whole;
+        } else if (arg == "--sound") {
+            sound.on = true;
         } else if (arg == "--runs" || arg.rfind("--runs=", 0) == 0) {
             if (arg == "--runs" && next + 1 >= argc) return usage_error("'--runs' needs a file");
             runs_path = arg == "--runs" ? argv[++next] : arg.substr(7);
@@ -88,14 +97,21 @@ int main(int argc, char** argv) {
         return kept.save(screen, slingshot::pictures_folder(slingshot::process_environment()), std::time(nullptr));
     };
     slingshot::CycleProgress progress;
-    progress.listener = [&kept](slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
+    // The run's sound is made whether or not it is on, so that F2 turns it
+    // on in the middle of a run as it would have been.
+    slingshot::RunSound run_sound;
+    slingshot::WindowHost* window = nullptr;
+    progress.listener = [&kept, &run_sound, &window](slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
+        const auto samples = run_sound.hear(event, p);
+        if (window) window->play(samples);
         kept.follow(event, p);
         if (const auto error = kept.take_append_error()) {
             std::cerr << "slingshot: cannot add the run to the table: " << *error << "\n";
         }
     };
     try {
-        const auto host = slingshot::open_window(rule, save);
+        const auto host = slingshot::open_window(rule, save, sound);
+        window = host.get();
         slingshot::Console console(*host);
         try {
             slingshot::main_cycle(console, &progress);

@@ -10,14 +10,16 @@ Xvfb, xdotool, ImageMagick or xprop is missing; without Openbox the cases
 under a window manager are skipped. With
 --measure it runs no case and prints the startup time, the processor time
 taken while waiting and while pacing a slow run at scales 2 and 3 (the
-program's and the X server's), the peak memory and the length of a fast
-run, beside a baseline build's when one is given."""
+program's and the X server's), the peak memory, the length of a fast
+run and the processor time of a slow run with --sound, beside a baseline
+build's when one is given."""
 
 import atexit
 import os
 import random
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -25,6 +27,7 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [here, os.path.join(here, "..", "support")]
+import sound_track  # noqa: E402
 import xwindow  # noqa: E402
 from harness import (FAST_DEFAULT, SLOW_DEFAULT, Failure, command_line, expect, failure_detail,  # noqa: E402
                      file_name, run_cases)
@@ -569,6 +572,81 @@ KILLED_RUNS_FILE = os.path.join(scratch_folder("runs-killed"), "runs.csv")
 RUNS_HEADER = "speed,scale,update,mass m3,v3 str,v3 end,v3 escape,start angle m2,m3\n"
 
 
+def disk_audio(case):
+    """What makes SDL play into a file of the case's own."""
+    path = os.path.join(tempfile.gettempdir(), "slingshot-window-%s-%d.raw" % (case, os.getpid()))
+    return {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": path}
+
+
+def disk_sound(p):
+    """What SDL's disk audio driver wrote: the samples played, with the
+    silence it plays where nothing is queued."""
+    path = p.env["SDL_DISKAUDIOFILE"]
+    with open(path, "rb") as f:
+        data = f.read()
+    os.unlink(path)
+    return list(struct.unpack("<%dh" % (len(data) // 2), data))
+
+
+def same_sound_as_the_wav(p, keys, played):
+    """The samples played are those of the render tool's WAV for the same
+    keys, bit for bit, whatever silence the player put between them."""
+    wav = os.path.join(p.dir, "want.wav")
+    subprocess.run([p.render, wav, *keys], check=True, capture_output=True)
+    want, _ = sound_track.read_wav(wav)
+    got, want = sound_track.without_silence(played), sound_track.without_silence(want)
+    first = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
+    expect(got == want, "the window played %d samples that are not silence, the WAV has %d; the first %d agree"
+           % (len(got), len(want), first))
+
+
+def sound_of_a_fast_run(p):
+    # SDL's disk driver says on standard error that it is in use.
+    p.stderr_checked = True
+    keys = FAST_DEFAULT + ["space"]
+    p.keys(*keys)
+    screen(p, keys, timeout=30, what="the report")
+    time.sleep(1)  # the end notes, 0.5 s
+    p.keys("Escape")
+    exits_cleanly(p, "ESC after the report, the sound on")
+    same_sound_as_the_wav(p, keys, disk_sound(p))
+
+
+def f2_switches_the_sound(p):
+    """F2 is the window's: typed into an answer it is not there, at the end
+    wait it starts no new cycle; pressed at the start wait it turns the
+    sound on, and the whole run is heard."""
+    p.stderr_checked = True
+    p.keys("y", "F2", "F2")
+    screen(p, ["y"], what="the answer holds y and nothing else")
+    answers = ["y", "Return", "Return", "n", "Return", "Return"]
+    p.keys(*answers[1:])
+    screen(p, answers, what="the start wait")
+    p.keys("F2", "space")
+    screen(p, answers + ["space"], timeout=30, what="the report")
+    time.sleep(1)
+    p.keys("F2")
+    time.sleep(0.5)
+    screen(p, answers + ["space"], timeout=0, what="the report still there after F2")
+    p.keys("Escape")
+    exits_cleanly(p, "ESC after the report")
+    same_sound_as_the_wav(p, answers + ["space"], disk_sound(p))
+
+
+def without_a_sound_device(p):
+    """--sound where SDL has no audio device: the run as without it, and one
+    line on standard error, however often F2 is pressed."""
+    keys = FAST_DEFAULT + ["space"]
+    p.keys("F2", "F2", *keys)
+    screen(p, keys, timeout=30, what="the report, silently")
+    p.keys("Escape")
+    exits_cleanly(p, "ESC after the silent run")
+    lines = p.stderr_text().splitlines()
+    expect(len(lines) == 1 and lines[0].startswith("slingshot: no sound (") and
+           lines[0].endswith("); the window runs silent"), "standard error %r, want one line that says so" % lines)
+    p.stderr_checked = True
+
+
 def one_cycle(p, answers, before):
     """Answers, a key to start, the report, and a key for the next cycle."""
     keys = answers + ["space"]
@@ -634,6 +712,12 @@ CASES = [
     ("S held from the start wait steps the run to its report, which stays until a new press",
      s_held_to_the_report, {}),
     ("F11, Alt+Enter and Alt+letter never reach the program as keys", window_keys_never_reach_the_program, {}),
+    ("--sound, a fast run through SDL's disk audio driver: the render tool's WAV, sample for sample",
+     sound_of_a_fast_run, {"args": ["--sound"], "env": disk_audio("sound")}),
+    ("F2 never reaches the program; at the start wait it turns the sound on for the whole run",
+     f2_switches_the_sound, {"env": disk_audio("f2")}),
+    ("--sound with no sound device: the run goes on silently, said once", without_a_sound_device,
+     {"args": ["--sound"], "env": {"SDL_AUDIODRIVER": "no-such-driver"}}),
     ("--whole-scale: the window opens at the largest whole scale and resizes by whole numbers",
      window_scales_by_whole_numbers, {"size": "1400x1100", "args": ["--whole-scale"]}),
     ("--whole-scale, resized twice during a run: the finished run is all there", resize_during_a_run,
@@ -728,7 +812,7 @@ def run_case(binary, render, failed_dir, name, body, server_options):
 
 
 # The goals the measurement holds the program to.
-GOALS = {"startup_ms": 80, "peak_kib": 25 * 1024, "slow_2": 1.0, "slow_3": 1.5}
+GOALS = {"startup_ms": 80, "peak_kib": 25 * 1024, "slow_2": 1.0, "slow_3": 1.5, "slow_sound": 1.0}
 
 
 def _expected_grey_pixels(render, keys, rows):
@@ -842,6 +926,29 @@ def _time_to_screen(p, render, scale, server_size, key, keys, timeout=60):
         display.close()
 
 
+def measure_sound(binary, render, seconds=10):
+    """The processor's time taken during a slow run at scale 2 with the sound
+    on, SDL's audio thread among the program's: played through SDL's disk
+    driver into /dev/null, as fast as a sound card takes it."""
+    server = xwindow.XServer("1280x1024")
+    p = None
+    try:
+        p = xwindow.Program(binary, render, server, ["--sound"],
+                            {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "/dev/null"})
+        p.keys(*SLOW_DEFAULT)
+        screen(p, SLOW_DEFAULT)
+        p.keys("space")
+        time.sleep(1)
+        slow, _ = _share([p.proc.pid, server.proc.pid], seconds)
+        p.keys("Escape")
+        p.wait_exit(10)
+        return slow
+    finally:
+        if p:
+            p.stop()
+        server.stop()
+
+
 def measure_running(binary, render, scale, seconds=10):
     """The processor's time taken at the start wait and during a slow run
     (the program's and the X server's), the peak memory, and how long a fast
@@ -877,7 +984,7 @@ def measure_one(binary, render):
     m3 = measure_running(binary, render, 3)
     return {"startup_ms": measure_startup(binary, render), "peak_kib": max(m2["peak_kib"], m3["peak_kib"]),
             "idle": m2["idle"], "slow_2": m2["slow"], "slow_2_x": m2["slow_x"], "slow_3": m3["slow"],
-            "slow_3_x": m3["slow_x"], "fast_s": m2["fast_s"]}
+            "slow_3_x": m3["slow_x"], "fast_s": m2["fast_s"], "slow_sound": measure_sound(binary, render)}
 
 
 ROWS = [
@@ -889,6 +996,7 @@ ROWS = [
     ("slow run at scale 3, program", "slow_3", "%.2f %%", "<= %.1f %%"),
     ("slow run at scale 3, X server", "slow_3_x", "%.2f %%", None),
     ("fast run, start key to report on screen", "fast_s", "%.2f s", None),
+    ("slow run at scale 2 with --sound, program", "slow_sound", "%.2f %%", "<= %.1f %%"),
 ]
 
 
@@ -909,8 +1017,10 @@ def measure(binary, render, baseline=None):
         print("%-52s%s%s" % (what, cells, mark))
     f = columns[-1][1]
     print("measured: first question on screen %.0f ms after exec; peak memory %d KiB; slow run %.2f %% of a core "
-          "at scale 2 (X server %.2f %%), %.2f %% at scale 3 (X server %.2f %%); fast run %.2f s"
-          % (f["startup_ms"], f["peak_kib"], f["slow_2"], f["slow_2_x"], f["slow_3"], f["slow_3_x"], f["fast_s"]))
+          "at scale 2 (X server %.2f %%), %.2f %% at scale 3 (X server %.2f %%); fast run %.2f s; slow run with "
+          "--sound %.2f %% of a core"
+          % (f["startup_ms"], f["peak_kib"], f["slow_2"], f["slow_2_x"], f["slow_3"], f["slow_3_x"], f["fast_s"],
+             f["slow_sound"]))
 
 
 def main():

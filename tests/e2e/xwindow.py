@@ -231,6 +231,7 @@ class Program:
     def __init__(self, binary, render, server, args=(), env=None):
         self.render = render
         self.server = server
+        self.env = dict(env or {})  # what was set in the program's environment
         self.dir = tempfile.mkdtemp(prefix="slingshot-e2e-")
         self.shots = 0
         # A file, not a pipe: a program that writes much there never blocks.

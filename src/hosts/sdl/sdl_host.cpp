@@ -13,12 +13,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "hosts/sdl/ending_signals.hpp"
 #include "hosts/sdl/sdl_keys.hpp"
@@ -120,6 +122,70 @@ public:
     SdlVideo& operator=(const SdlVideo&) = delete;
 };
 
+// SDL's audio, from the first time the sound is turned on: a device fed
+// from SDL's own queue, which its thread plays from. Nothing here waits
+// for it.
+class SdlAudio {
+public:
+    explicit SdlAudio(int rate) : rate_(rate) {}
+    ~SdlAudio() {
+        if (device_ != 0) SDL_CloseAudioDevice(device_);
+        if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    void turn(bool on) {
+        on_ = on;
+        if (on && device_ == 0 && !failed_) open();
+        if (device_ == 0) return;
+        if (!on) SDL_ClearQueuedAudio(device_);
+        SDL_PauseAudioDevice(device_, on ? 0 : 1);
+    }
+    bool on() const { return on_; }
+
+    void play(std::span<const std::int16_t> samples) {
+        if (!on_ || device_ == 0 || samples.empty()) return;
+        const std::uint32_t queued = SDL_GetQueuedAudioSize(device_) / sizeof(std::int16_t);
+        // Frames that come faster than they play (a display faster than the
+        // nominal 60 Hz of a fast run) would build up a lag: such samples go.
+        if (queued > static_cast<std::uint32_t>(rate_ / 4)) return;
+        // From silence, a twentieth of a second of it first, so that the
+        // next frame's samples are in before these have played.
+        if (queued == 0) {
+            const std::vector<std::int16_t> lead(static_cast<std::size_t>(rate_ / 20), 0);
+            SDL_QueueAudio(device_, lead.data(), static_cast<Uint32>(lead.size() * sizeof(std::int16_t)));
+        }
+        SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size_bytes()));
+    }
+
+private:
+    void open() {
+        if (!initialised_) {
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail();
+            initialised_ = true;
+        }
+        SDL_AudioSpec want{};
+        want.freq = rate_;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512;
+        // The device plays what is asked for; SDL converts if it must.
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (device_ == 0) fail();
+    }
+    void fail() {
+        failed_ = true;
+        std::fprintf(stderr, "slingshot: no sound (%s); the window runs silent\n", SDL_GetError());
+    }
+
+    int rate_;
+    bool on_ = false;
+    bool initialised_ = false;
+    bool failed_ = false; // said once, not tried again
+    SDL_AudioDeviceID device_ = 0;
+};
+
 // The frame a window manager puts round the window, until it says what its
 // own is: a title bar and thin borders.
 struct Frame {
@@ -178,14 +244,15 @@ void set_icon(SDL_Window* window) {
     if (icon) SDL_SetWindowIcon(window, icon.get());
 }
 
-class SdlHost final : public Host {
+class SdlHost final : public WindowHost {
 public:
-    SdlHost(ScaleRule rule, SaveRequest save);
+    SdlHost(ScaleRule rule, SaveRequest save, WindowSound sound);
     ~SdlHost() override;
 
     void pump(KeyQueue& keys) override;
     void wait(Screen& screen, KeyQueue& keys, WaitFor what) override;
     std::uint64_t clock_ticks() override { return ticks_after_ms(SDL_GetTicks64() - start_ms_); }
+    void play(std::span<const std::int16_t> samples) override { audio_.play(samples); }
 
 private:
     void handle(const SDL_Event& event, KeyQueue& keys);
@@ -214,6 +281,7 @@ private:
     EndingSignals signals_;
     XErrorFilter x_errors_;
     SdlVideo video_;
+    SdlAudio audio_;
     OwnedWindow window_;
     SDL_Surface* surface_ = nullptr; // the window's own; SDL frees it
     // Where the window's pixels are not 32-bit: drawn here, then converted.
@@ -237,7 +305,9 @@ private:
     std::uint64_t next_refresh_us_ = 0;
 };
 
-SdlHost::SdlHost(ScaleRule rule, SaveRequest save) : rule_(rule), save_(std::move(save)) {
+SdlHost::SdlHost(ScaleRule rule, SaveRequest save, WindowSound sound)
+    : audio_(sound.rate), rule_(rule), save_(std::move(save)) {
+    if (sound.on) audio_.turn(true);
     // Hidden until its size, minimum size and icon are set, so that the
     // window manager sees them when it first places the window.
     window_.reset(SDL_CreateWindow(window_title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, screen_width,
@@ -365,8 +435,13 @@ void SdlHost::handle(const SDL_Event& event, KeyQueue& keys) {
         }
         return;
     case SDL_KEYDOWN: {
-        // F11 and Alt+Enter belong to the window, not to the program.
+        // F11 and Alt+Enter belong to the window, not to the program; so
+        // does F2, the sound's switch.
         const SDL_Keysym& k = event.key.keysym;
+        if (k.sym == SDLK_F2) {
+            if (!event.key.repeat) audio_.turn(!audio_.on());
+            return;
+        }
         if (k.sym == SDLK_F11 || ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT))) {
             if (!event.key.repeat) toggle_fullscreen();
             return;
@@ -510,8 +585,8 @@ void SdlHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
 
 } // namespace
 
-std::unique_ptr<Host> open_window(ScaleRule rule, SaveRequest save) {
-    return std::make_unique<SdlHost>(rule, std::move(save));
+std::unique_ptr<WindowHost> open_window(ScaleRule rule, SaveRequest save, WindowSound sound) {
+    return std::make_unique<SdlHost>(rule, std::move(save), sound);
 }
 
 int ending_status() {
