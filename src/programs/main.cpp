@@ -1,12 +1,17 @@
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "programs/command_line.hpp"
 #include "programs/kept_runs.hpp"
+#include "programs/line_courier.hpp"
+#include "programs/told_words.hpp"
 #include "app/main_cycle.hpp"
 #include "core/console.hpp"
 #include "hosts/sdl/window_host.hpp"
+#include "narration/narration.hpp"
 #include "sound/run_sound.hpp"
 
 #ifndef SLINGSHOT_VERSION
@@ -16,7 +21,8 @@
 namespace {
 
 constexpr const char* usage_line =
-    "Usage: slingshot [-w | --whole-scale] [--runs FILE] [--sound] [-h | --help | -V | --version]\n";
+    "Usage: slingshot [-w | --whole-scale] [--runs FILE] [--sound] [--describe] [--speak]\n"
+    "                 [-h | --help | -V | --version]\n";
 
 constexpr const char* help =
     "Shows the gravitational sling-shot effect with three bodies.\n"
@@ -40,6 +46,10 @@ constexpr const char* help =
     "                     m3's speed, a click that quickens as m2 and m3 close\n"
     "                     in, and two notes at the end, rising when m3\n"
     "                     escapes, falling when it falls back\n"
+    "      --describe     tell the run in words on standard output, a sentence a\n"
+    "                     line as it comes: the questions and answers, the start,\n"
+    "                     the closest approach, pauses, and whether m3 escapes\n"
+    "      --speak        say the same sentences through speech-dispatcher\n"
     "  -h, --help         print this help and exit\n"
     "  -V, --version      print the version and exit\n";
 
@@ -54,6 +64,7 @@ int main(int argc, char** argv) {
     auto rule = slingshot::ScaleRule::fit;
     std::string runs_path;
     slingshot::WindowSound sound{slingshot::sound_rate, false};
+    bool describe = false, speak = false;
     int next = 1;
     for (; next < argc; ++next) {
         const std::string arg = argv[next];
@@ -65,6 +76,10 @@ int main(int argc, char** argv) {
             if (arg == "--runs" && next + 1 >= argc) return usage_error("'--runs' needs a file");
             runs_path = arg == "--runs" ? argv[++next] : arg.substr(7);
             if (runs_path.empty()) return usage_error("'--runs' needs a file");
+        } else if (arg == "--describe") {
+            describe = true;
+        } else if (arg == "--speak") {
+            speak = true;
         } else {
             break;
         }
@@ -93,6 +108,12 @@ int main(int argc, char** argv) {
         }
         kept.append_runs_to(runs_path);
     }
+    // The run in words, passed on by threads of their own: a reader that
+    // does not keep up never holds up the run.
+    std::vector<std::unique_ptr<slingshot::LineCourier>> couriers;
+    if (describe) couriers.push_back(slingshot::describe_on_stdout("slingshot"));
+    if (speak) couriers.push_back(slingshot::speak_through_speech_dispatcher("slingshot"));
+    slingshot::Narrator narrator;
     const auto save = [&kept](const slingshot::Screen& screen) {
         return kept.save(screen, slingshot::pictures_folder(slingshot::process_environment()), std::time(nullptr));
     };
@@ -101,9 +122,14 @@ int main(int argc, char** argv) {
     // on in the middle of a run as it would have been.
     slingshot::RunSound run_sound;
     slingshot::WindowHost* window = nullptr;
-    progress.listener = [&kept, &run_sound, &window](slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
+    progress.listener = [&](slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
         const auto samples = run_sound.hear(event, p);
         if (window) window->play(samples);
+        if (!couriers.empty()) {
+            for (std::string& sentence : narrator.tell(event, p)) {
+                for (auto& c : couriers) c->send(sentence);
+            }
+        }
         kept.follow(event, p);
         if (const auto error = kept.take_append_error()) {
             std::cerr << "slingshot: cannot add the run to the table: " << *error << "\n";

@@ -27,6 +27,7 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [here, os.path.join(here, "..", "support")]
+import logging_speech  # noqa: E402
 import sound_track  # noqa: E402
 import xwindow  # noqa: E402
 from harness import (FAST_DEFAULT, SLOW_DEFAULT, Failure, command_line, expect, failure_detail,  # noqa: E402
@@ -503,6 +504,102 @@ def rendered(p, out_name, keys):
         return f.read()
 
 
+def stdout_lines_once(p, last, timeout=40):
+    """The program's standard output, as lines, once one of them is last."""
+    deadline = time.monotonic() + timeout
+    while True:
+        lines = p.stdout_text().splitlines()
+        if last in lines or time.monotonic() > deadline:
+            return lines
+        time.sleep(0.2)
+
+
+END_WAIT_WORDS = "Any key asks the questions again; ESC ends the program."
+
+
+def describe_one_run(p):
+    """--describe: a fast run paused, stepped and resumed, told on standard
+    output a sentence a line as it happens, the same lines as the render
+    tool's OUT.txt for the same keys."""
+    p.keys(*FAST_DEFAULT)
+    time.sleep(0.5)
+    # Up to the start wait, the lines are there as it waits.
+    so_far = p.stdout_text().splitlines()
+    expect(so_far[-1:] == ["Select S for Single Step mode; select ESC to terminate simulation; "
+                           "select any key to start simulation."], "at the start wait the lines end %r" % so_far[-2:])
+    p.keys("space")
+    time.sleep(2)
+    p.keys("S")
+    time.sleep(0.3)
+    start = FAST_DEFAULT + ["space"]
+    n = paused_frame(p, start)
+    p.keys("S")
+    time.sleep(0.3)
+    p.keys("x")
+    lines = stdout_lines_once(p, END_WAIT_WORDS)
+    keys = start + ["@%d:S" % n, "S", "x"]
+    want = rendered(p, "run.txt", keys).decode().splitlines()
+    expect(lines == want, "standard output differs from slingshot-render's run.txt for %s:\n  %s\nwant\n  %s"
+           % (" ".join(keys), "\n  ".join(lines), "\n  ".join(want)))
+    expect("Paused at frame %d: Single Step Mode. S steps one frame, any other key runs on." % n in lines and
+           "Step to frame %d." % (n + 1) in lines and "Running again from frame %d." % (n + 1) in lines,
+           "the pause at frame %d, its step and the resume are not told with their frames: %r" % (n, lines))
+    expect(any(line.endswith(": it escapes.") for line in lines), "no verdict 'it escapes' in %r" % lines)
+
+
+def describe_with_stdout(how, said):
+    """--describe with no standard output to write to: said once on
+    standard error; the run goes on to its report and the program ends
+    cleanly."""
+    def case(p):
+        keys = FAST_DEFAULT + ["space"]
+        p.keys(*keys)
+        screen(p, keys, timeout=30, what="the report, with standard output %s" % how)
+        p.keys("Escape")
+        exits_cleanly(p, "ESC after the report")
+        err = p.stderr_text().splitlines()
+        expect(len(err) == 1 and said in err[0], "standard error %r, want one line with %r" % (err, said))
+        p.stderr_checked = True
+    return case
+
+
+def speak_with_no_speech_dispatcher(p):
+    """--speak where no speech-dispatcher answers: said once, and the run
+    goes on silent to its report."""
+    keys = FAST_DEFAULT + ["space"]
+    p.keys(*keys)
+    screen(p, keys, timeout=30, what="the report, with no speech-dispatcher")
+    err = p.stderr_text().splitlines()
+    expect(len(err) == 1 and err[0].startswith("slingshot: --speak: no speech-dispatcher could be reached"),
+           "standard error %r, want one line that says no speech-dispatcher could be reached" % err)
+    p.stderr_checked = True
+
+
+def speak_and_describe(p):
+    """--speak --describe, with a speech-dispatcher that logs what it is
+    given and takes its time over each: every sentence spoken, in the order
+    printed, none cut, though a fast run gives them faster than they are
+    said; and the run was never held up waiting for speech."""
+    keys = FAST_DEFAULT + ["space"]
+    p.keys(*keys)
+    started = time.monotonic()
+    screen(p, keys, timeout=30, what="the report of a fast run, spoken")
+    took = time.monotonic() - started
+    printed = stdout_lines_once(p, END_WAIT_WORDS)
+    deadline = time.monotonic() + 60
+    while END_WAIT_WORDS not in p.speech.utterances() and time.monotonic() < deadline:
+        time.sleep(0.2)
+    said = p.speech.utterances()
+    expect(said == printed, "speech-dispatcher was given:\n  %s\nwant what --describe printed:\n  %s"
+           % ("\n  ".join(said), "\n  ".join(printed)))
+    spoken_for = sum(len(line) for line in said) / SPEECH_RATE
+    expect(took < spoken_for, "the run took %.1f s, no less than saying its words (%.1f s): it waited for speech"
+           % (took, spoken_for))
+
+
+SPEECH_RATE = 60.0  # characters a second: a fast run gives its words faster
+
+
 def saved_files(folder, count, timeout=5):
     """The names of the files in folder, once there are count of them."""
     deadline = time.monotonic() + timeout
@@ -697,6 +794,19 @@ CASES = [
     ("--runs after three cycles: three rows", runs_after_three_cycles, {"args": ["--runs", RUNS_FILE]}),
     ("--runs, killed during the second run: one whole row", runs_killed_mid_run,
      {"args": ["--runs", KILLED_RUNS_FILE]}),
+    ("--describe: a paused run told line by line, as the render tool's OUT.txt", describe_one_run,
+     {"args": ["--describe"], "stdout": "file"}),
+    ("--describe with standard output closed: one line on standard error, the run goes on",
+     describe_with_stdout("closed", "--describe: standard output is not open"),
+     {"args": ["--describe"], "stdout": "closed"}),
+    ("--describe into a pipe with no reader: one line on standard error, the run goes on",
+     describe_with_stdout("a broken pipe", "--describe: cannot write to standard output (Broken pipe)"),
+     {"args": ["--describe"], "stdout": "broken"}),
+    ("--speak with no speech-dispatcher: one line on standard error, the run goes on silent",
+     speak_with_no_speech_dispatcher,
+     {"args": ["--speak"], "env": {"SPEECHD_ADDRESS": "unix_socket:/nonexistent/slingshot-speech"}}),
+    ("--speak --describe: every sentence spoken in the order printed, none cut; the run not held up",
+     speak_and_describe, {"args": ["--speak", "--describe"], "stdout": "file", "speech": SPEECH_RATE}),
     ("four Enters and a key: the finished default run", finished_default_run, {}),
     ("n to all four: the report of that scenario", all_answers_n, {}),
     ("ESC at the start wait: exit 0, no run", escape_at_start_wait, {}),
@@ -773,13 +883,23 @@ def run_case(binary, render, failed_dir, name, body, server_options):
     server_options = dict(server_options)
     args = server_options.pop("args", ())
     env = server_options.pop("env", None)
+    stdout = server_options.pop("stdout", "null")
+    speech_rate = server_options.pop("speech", None)
     server = xwindow.XServer(**server_options)
-    p = None
+    p = speech = None
     try:
         if body is None:
             refused_display(binary, server)
             return None
-        p = xwindow.Program(binary, render, server, args, env)
+        if speech_rate:
+            try:
+                speech = logging_speech.LoggingSpeech(scratch_folder("speech"), speech_rate)
+            except logging_speech.Unavailable as e:
+                print("skipped %s: %s" % (name, e))
+                return None
+            env = dict(env or {}, **speech.env())
+        p = xwindow.Program(binary, render, server, args, env, stdout)
+        p.speech = speech
         body(p)
         # Every case ends the program as a user would, and it must end
         # cleanly: status 0, nothing on standard error (where the sanitizers
@@ -808,6 +928,8 @@ def run_case(binary, render, failed_dir, name, body, server_options):
     finally:
         if p:
             p.stop()
+        if speech:
+            speech.stop()
         server.stop()
 
 

@@ -228,18 +228,29 @@ def send_close_request(display, window):
 class Program:
     """The built program, unmodified, in its own X server."""
 
-    def __init__(self, binary, render, server, args=(), env=None):
+    def __init__(self, binary, render, server, args=(), env=None, stdout="null"):
+        """stdout: "null", "file" (read back with stdout_text), "closed" or
+        "broken" (a pipe whose reader has gone)."""
         self.render = render
         self.server = server
         self.env = dict(env or {})  # what was set in the program's environment
         self.dir = tempfile.mkdtemp(prefix="slingshot-e2e-")
         self.shots = 0
-        # A file, not a pipe: a program that writes much there never blocks.
+        # Files, not pipes: a program that writes much there never blocks.
         self.stderr_path = os.path.join(self.dir, "stderr.txt")
-        with open(self.stderr_path, "wb") as err:
+        self.stdout_path = os.path.join(self.dir, "stdout.txt")
+        with open(self.stderr_path, "wb") as err, open(self.stdout_path, "wb") as out:
             self.started = time.monotonic()
+            reader = writer = None
+            if stdout == "broken":
+                reader, writer = os.pipe()
+            target = {"null": subprocess.DEVNULL, "file": out, "closed": None, "broken": writer}[stdout]
             self.proc = subprocess.Popen([binary, *args], env=server.env(**(env or {})), stdin=subprocess.DEVNULL,
-                                         stdout=subprocess.DEVNULL, stderr=err)
+                                         stdout=target, stderr=err,
+                                         preexec_fn=(lambda: os.close(1)) if stdout == "closed" else None)
+            if stdout == "broken":
+                os.close(writer)
+                os.close(reader)
         self.keep = False
         self.window = self._find_window()
 
@@ -429,6 +440,10 @@ class Program:
 
     def stderr_text(self):
         with open(self.stderr_path, errors="replace") as f:
+            return f.read()
+
+    def stdout_text(self):
+        with open(self.stdout_path, encoding="utf-8", errors="replace") as f:
             return f.read()
 
     def last_capture(self):

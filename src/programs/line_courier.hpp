@@ -1,0 +1,43 @@
+#pragma once
+// Lines handed over by the cycle and passed on by a thread of their own, in
+// the order given, so that a reader that is slow or stuck (a full pipe, a
+// speech server that does not answer) never holds up the run.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace slingshot {
+
+class LineCourier {
+public:
+    // Passes one line on; false when its destination is gone, after which
+    // the courier drops whatever else it is given.
+    using Deliver = std::function<bool(const std::string& line)>;
+    // Run once on the courier's thread before the first line; false: the
+    // destination cannot be reached, and nothing is delivered.
+    using Open = std::function<bool()>;
+
+    explicit LineCourier(Deliver deliver, Open open = {});
+    // Gives the lines still waiting until `drain_ms` to go out, then leaves
+    // a courier that is stuck to end with the program.
+    ~LineCourier();
+    LineCourier(const LineCourier&) = delete;
+    LineCourier& operator=(const LineCourier&) = delete;
+
+    // Never waits: the line is queued. More than `queue_limit` lines
+    // waiting means the reader has stopped reading; further lines are
+    // dropped until it catches up.
+    void send(std::string line);
+
+    static constexpr std::size_t queue_limit = 4096;
+    static constexpr int drain_ms = 2000;
+
+private:
+    struct Shared;
+    static void carry(std::shared_ptr<Shared> s);
+    std::shared_ptr<Shared> shared_;
+};
+
+} // namespace slingshot
