@@ -1,28 +1,56 @@
 #!/usr/bin/env python3
 """Makes the one self-contained web page: the program's script, its
-WebAssembly and the packed font go into one gzip'd payload, in base64,
-which the page's own small script unpacks with the browser's
-DecompressionStream and starts. One payload compresses better than three,
-and only once pays base64's third.
+WebAssembly and the packed font go into one gzip'd payload, written into
+the page as text, which the page's own small script unpacks with the
+browser's DecompressionStream and starts. One payload compresses better
+than three.
 
 The payload: the script's length and the WebAssembly's (4 bytes each, low
-byte first), the script, the WebAssembly, then the font.
+byte first), the script, the WebAssembly, then the font. It is gzip'd by
+zopfli, whose deflate is a twelfth smaller than zlib's best and which any
+gzip reader unpacks.
+
+As text, the gzip'd bytes are taken seven bits at a time, the first bit
+the highest; each seven bits are the character of that code, one byte of
+UTF-8, except the six a JavaScript template literal in a script element
+cannot hold as they are (NUL, CR, $, <, \\ and `), which are written as
+U+0100 plus their code, two bytes. That is 1.2 bytes of page a byte, where
+base64 takes 1.33.
 
 usage: pack_page.py SHELL.html PROGRAM.js PROGRAM.wasm FONT.bin OUT.html"""
 
-import base64
+import os
 import struct
+import subprocess
 import sys
-import zlib
+import tempfile
+
+AS_TWO_BYTES = {0, 13, ord("$"), ord("<"), ord("\\"), ord("`")}
 
 
 def gzip_bytes(data):
-    """gzip at its best compression, with no name or time in the header, so
-    that the same input always makes the same page."""
-    deflate = zlib.compressobj(9, zlib.DEFLATED, -15, 9)
-    body = deflate.compress(data) + deflate.flush()
-    header = b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff"
-    return header + body + struct.pack("<II", zlib.crc32(data), len(data) & 0xFFFFFFFF)
+    """zopfli's gzip: no name or time in its header, so that the same input
+    always makes the same page."""
+    with tempfile.NamedTemporaryFile(suffix=".payload", delete=False) as f:
+        f.write(data)
+    try:
+        return subprocess.run(["zopfli", "--i15", "-c", f.name], check=True, stdout=subprocess.PIPE).stdout
+    finally:
+        os.unlink(f.name)
+
+
+def as_text(data):
+    """The bytes as characters of seven bits each; the last padded with 0."""
+    out, bits, count = [], 0, 0
+    for byte in data:
+        bits, count = bits << 8 | byte, count + 8
+        while count >= 7:
+            count -= 7
+            out.append((bits >> count) & 127)
+        bits &= (1 << count) - 1
+    if count:
+        out.append((bits << (7 - count)) & 127)
+    return "".join(chr(0x100 + v if v in AS_TWO_BYTES else v) for v in out)
 
 
 def main(argv):
@@ -38,7 +66,7 @@ def main(argv):
             parts.append(f.read())
     script, wasm, font = parts
     payload = struct.pack("<II", len(script), len(wasm)) + script + wasm + font
-    packed = base64.b64encode(gzip_bytes(payload)).decode("ascii")
+    packed = as_text(gzip_bytes(payload))
     marker = "{{{ PAYLOAD }}}"
     if shell.count(marker) != 1:
         print("pack_page.py: %s holds %d %s, not one" % (shell_path, shell.count(marker), marker), file=sys.stderr)

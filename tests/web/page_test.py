@@ -695,6 +695,9 @@ def run_case(page_path, renders, server, failed_dir, engine, name, body, how="fi
     try:
         url = server.url(os.path.basename(page_path)) if how == "http" else "file://" + page_path
         page = browser.ENGINES[engine](url, device=device)
+        # The page unpacks its program after it has loaded.
+        browser.wait_for("the page's script", lambda: page.js(
+            "return typeof slingshotPage !== 'undefined' || !document.getElementById('ended').hidden"), 10)
         body(Case(page, renders, failed_dir, name))
         errors = [m for m in page.browser_log() if "SEVERE" in m or "rror" in m]
         expect(faults_expected or not errors, "the page reported: " + "; ".join(errors))

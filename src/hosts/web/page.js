@@ -233,6 +233,10 @@ var slingshotPage = (function () {
     display = document.getElementById('display');
     displayContext = display.getContext('2d', { alpha: false });
     document.addEventListener('keydown', onKeyDown);
+    if (typeof slingshotEarlyKeys !== 'undefined' && slingshotEarlyKeys) {
+      slingshotEarlyKeys.forEach(onKeyDown);
+      slingshotEarlyKeys = null;
+    }
     document.addEventListener('click', function (e) {
       canvas.focus();
       // A tap on the picture is the Go key.
