@@ -301,6 +301,30 @@ def fullscreen_and_back(p):
         screen_at_scale(p, keys, scale, size)
 
 
+def quick_toggles_in_order(p):
+    # F11 pressed again within 2 ms of its release, which X cannot tell from
+    # the keyboard repeating a held key: each press toggles, in order. A key
+    # held down toggles once, however long it repeats.
+    screen(p, [], what="the first question")
+    windowed = p.geometry()
+    full = p.server.size
+    for n, (toggles, want) in enumerate([(2, windowed), (2, windowed), (3, full), (2, full), (1, windowed),
+                                         (4, windowed)]):
+        p._xdotool("windowfocus", "--sync", str(p.window))
+        p._xdotool("key", "--delay", "0", *["F11"] * toggles)
+        time.sleep(1.0)
+        got = p.geometry()
+        expect(got == want, "try %d, %d quick F11: the window is %dx%d, want %dx%d" % ((n + 1, toggles) + got + want))
+    for want in (full, windowed):
+        p.key_down("F11")
+        time.sleep(1.5)
+        p.key_up("F11")
+        time.sleep(1.0)
+        got = p.geometry()
+        expect(got == want, "F11 held for 1.5 s: the window is %dx%d, want %dx%d" % (got + want))
+    screen_at_scale(p, [], 1, windowed)
+
+
 def scaled_picture(p, keys, rule="fit", what="", timeout=30):
     """Captures until the window shows exactly the scaler's picture of the
     keys' screen at the window's size."""
@@ -317,6 +341,22 @@ def scaled_picture(p, keys, rule="fit", what="", timeout=30):
 def on_screen(p, what):
     inside, where = p.frame_on_screen()
     expect(inside, "%s: off the screen: %s" % (what, where))
+
+
+def opens_centred_at_its_final_size(p):
+    # No window manager: the largest picture the screen holds (1280 x 960 on
+    # 1280 x 1024), centred, on every way of drawing, GL among them; then a
+    # run drawn in all of it.
+    w, h = p.server.size
+    scale = min(w / 640, h / 480)
+    want = (round(640 * scale), round(480 * scale))
+    want_at = ((w - want[0]) // 2, (h - want[1]) // 2)
+    expect(p.geometry() == want, "the window opened at %dx%d, want %dx%d" % (p.geometry() + want))
+    expect(p.position() == want_at, "the window opened at (%d, %d), want (%d, %d)" % (p.position() + want_at))
+    on_screen(p, "the window")
+    keys = FAST_DEFAULT + ["space"]
+    p.keys(*keys)
+    scaled_picture(p, keys, what="a finished run at %dx%d" % want)
 
 
 def fills_the_screen(p):
@@ -837,6 +877,15 @@ CASES = [
      {"size": "1024x768", "wm": True, "args": ["--whole-scale"]}),
     ("under a window manager, --whole-scale: full screen and back, by F11 and Alt+Enter", fullscreen_and_back,
      {"size": "1400x1100", "wm": True, "args": ["--whole-scale"]}),
+    ("under a window manager, quick F11 presses: applied in order, the last one wins", quick_toggles_in_order,
+     {"size": "1024x768", "wm": True, "args": ["--whole-scale"]}),
+    ("a 1280 x 1024 screen: the window opens centred at 1280 x 960", opens_centred_at_its_final_size,
+     {"size": "1280x1024"}),
+    ("a 1280 x 1024 screen drawn through GL (SDL_FRAMEBUFFER_ACCELERATION=1): the window opens centred",
+     opens_centred_at_its_final_size,
+     {"size": "1280x1024", "env": dict(GL_LEAKS_UNNAMED, SDL_FRAMEBUFFER_ACCELERATION="1")}),
+    ("a 1280 x 1024 screen of 30 bits a pixel: the window opens centred at 1280 x 960",
+     opens_centred_at_its_final_size, {"size": "1280x1024", "depth": 30, "env": GL_LEAKS_UNNAMED}),
     ("a 1024 x 768 screen: the window fills it, the picture is the scaler's", fills_the_screen,
      {"size": "1024x768"}),
     ("under a window manager at 1366 x 768: on the screen, and full screen at scale 1.6", full_screen_at_1366x768,

@@ -402,6 +402,12 @@ class Program:
         values = dict(line.split("=", 1) for line in out.split())
         return int(values["WIDTH"]), int(values["HEIGHT"])
 
+    def position(self):
+        """Where the window is on the screen, (x, y)."""
+        out = self._xdotool("getwindowgeometry", "--shell", str(self.window)).stdout
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"])
+
     def resize(self, w, h):
         self._xdotool("windowsize", "--sync", str(self.window), str(w), str(h), check=False)
 

@@ -210,12 +210,9 @@ SDL_Rect first_place(const SDL_Rect& area, const Frame& frame, ScaleRule rule) {
             area.y + frame.top + (area.h - frame.top - frame.bottom - h) / 2, w, h};
 }
 
-// Whether a window manager runs on the window's X display (and so will
-// frame the window); false on other displays.
-bool window_manager_running(SDL_Window* window) {
-    const XWindow x = x_window_of(window);
-    if (!x) return false;
-    Display* display = x.display;
+// Whether a window manager runs on the X display (and so will frame the
+// window); false on other displays and where it cannot be asked.
+bool window_manager_running(Display* display) {
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
     if (check == None) return false;
     Atom type = None;
@@ -227,6 +224,33 @@ bool window_manager_running(SDL_Window* window) {
                        type == XA_WINDOW && items == 1;
     if (data) XFree(data);
     return found;
+}
+
+// The same, asked before there is a window, on a connection of its own to
+// the display SDL uses.
+bool window_manager_running() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const bool running = window_manager_running(display);
+    XCloseDisplay(display);
+    return running;
+}
+
+// Whether SDL is to draw the window's pixels through GL: where asked to
+// (SDL_FRAMEBUFFER_ACCELERATION), or where the display's pixels are not
+// 8 bits to each of red, green and blue (a 30-bit display), which SDL's X
+// shared memory cannot fill. The window is then made for GL from the
+// start, since SDL would otherwise make it again, somewhere else.
+bool draws_through_gl(int display) {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.format == SDL_PIXELFORMAT_UNKNOWN) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+    }
+    const char* hint = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    return hint && (std::strcmp(hint, "1") == 0 || SDL_strcasecmp(hint, "true") == 0 ||
+                    SDL_strcasecmp(hint, "opengl") == 0);
 }
 
 // The window's 32-bit pixel format, when the display's is one the picture
@@ -268,6 +292,9 @@ private:
     // The window's surface as it is now; false when there is none to draw on.
     bool prepare_surface();
     void toggle_fullscreen();
+    // Whether a key-down of F11 or Alt+Enter is a press, not the keyboard
+    // repeating a held key.
+    bool window_key_pressed(const SDL_KeyboardEvent& key);
     // Saves the screen, as shown, when Ctrl+S has asked for it; puts the
     // title back once the save's line has been shown long enough.
     void save_if_asked(const Screen& screen);
@@ -290,6 +317,8 @@ private:
     std::optional<WindowDrawing> drawing_;
     PixelFormat32 format_{};
     bool whole_window_ = true;
+    // When F11 or Alt+Enter was last taken as a press.
+    std::optional<Uint32> window_key_ms_;
     bool placed_ = false; // the first size and place are final
     // The X window was destroyed by another client.
     bool window_gone_ = false;
@@ -308,26 +337,24 @@ private:
 SdlHost::SdlHost(ScaleRule rule, SaveRequest save, WindowSound sound)
     : audio_(sound.rate), rule_(rule), save_(std::move(save)) {
     if (sound.on) audio_.turn(true);
-    // Hidden until its size, minimum size and icon are set, so that the
-    // window manager sees them when it first places the window.
-    window_.reset(SDL_CreateWindow(window_title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, screen_width,
-                                   screen_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
+    // Made at its final size and place: once made, a window is moved and
+    // resized only by round trips to the display. Without a window manager
+    // there is no frame; with one, its frame is allowed for until it says
+    // how large it is. Hidden until its minimum size and icon are set, so
+    // that the window manager sees them when it first places the window.
+    placed_ = !window_manager_running();
+    const int display = 0;
+    const SDL_Rect place = first_place(work_area(display), placed_ ? Frame{0, 0, 0, 0} : Frame{}, rule_);
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
+    if (draws_through_gl(display)) {
+        window_.reset(SDL_CreateWindow(window_title, place.x, place.y, place.w, place.h, flags | SDL_WINDOW_OPENGL));
+    }
+    // Where GL cannot be had, SDL finds another way when the surface is made.
+    if (!window_) window_.reset(SDL_CreateWindow(window_title, place.x, place.y, place.w, place.h, flags));
     if (!window_) throw WindowError(sdl_error("cannot open a window"));
-    // Without a window manager there is no frame; with one, its frame is
-    // allowed for until it says how large it is.
-    placed_ = !window_manager_running(window_.get());
-    const SDL_Rect place = first_place(work_area(0), placed_ ? Frame{0, 0, 0, 0} : Frame{}, rule_);
-    SDL_SetWindowSize(window_.get(), place.w, place.h);
-    SDL_SetWindowPosition(window_.get(), place.x, place.y);
     // No smaller than the screen's pixels, unless the desktop is.
     SDL_SetWindowMinimumSize(window_.get(), std::min(screen_width, place.w), std::min(screen_height, place.h));
     set_icon(window_.get());
-    // SDL's X shared memory knows displays of 8 bits to each of red, green
-    // and blue at most; on others, a 30-bit display among them, the window's
-    // pixels are a GL texture. Read when the surface is first made.
-    if (SDL_GetWindowPixelFormat(window_.get()) == SDL_PIXELFORMAT_UNKNOWN) {
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
-    }
     SDL_ShowWindow(window_.get());
     if (!SDL_GetWindowSurface(window_.get())) throw WindowError(cannot_draw());
     read_refresh_rate();
@@ -394,6 +421,17 @@ void SdlHost::toggle_fullscreen() {
     whole_window_ = true;
 }
 
+bool SdlHost::window_key_pressed(const SDL_KeyboardEvent& key) {
+    // On X, SDL takes a press that comes within 2 ms of the same key's
+    // release for the keyboard's repeat; X gives it no other sign. A held
+    // key first repeats only after a delay of a few hundred milliseconds,
+    // so a "repeat" this soon after the last press is a quick second press.
+    constexpr Uint32 quicker_than_repeat_ms = 150;
+    const bool pressed = !key.repeat || (window_key_ms_ && key.timestamp - *window_key_ms_ < quicker_than_repeat_ms);
+    if (pressed) window_key_ms_ = key.timestamp;
+    return pressed;
+}
+
 void SdlHost::save_if_asked(const Screen& screen) {
     const std::uint64_t now = SDL_GetTicks64();
     if (save_asked_) {
@@ -443,7 +481,7 @@ void SdlHost::handle(const SDL_Event& event, KeyQueue& keys) {
             return;
         }
         if (k.sym == SDLK_F11 || ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT))) {
-            if (!event.key.repeat) toggle_fullscreen();
+            if (window_key_pressed(event.key)) toggle_fullscreen();
             return;
         }
         // Ctrl+S keeps what the window shows; a plain S is the program's.
