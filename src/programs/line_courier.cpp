@@ -71,6 +71,12 @@ void LineCourier::carry(std::shared_ptr<Shared> s) {
             s->lines.clear();
         }
     }
+    // The destination's own state (a connection to close) goes now, not
+    // whenever the last share of it does: the program's end waits for this.
+    lock.unlock();
+    s->deliver = nullptr;
+    s->open = nullptr;
+    lock.lock();
     s->finished = true;
     s->changed.notify_all();
 }

@@ -637,6 +637,11 @@ def speak_and_describe(p):
            % (took, spoken_for))
 
 
+# Under the sanitizers, a stack unwound through the system libraries, so
+# that a leak of theirs is known by their names (tests/e2e/lsan.supp).
+SLOW_UNWIND = ({"ASAN_OPTIONS": os.environ["ASAN_OPTIONS"] + ":fast_unwind_on_malloc=0"}
+               if os.environ.get("ASAN_OPTIONS") else {})
+
 SPEECH_RATE = 60.0  # characters a second: a fast run gives its words faster
 
 
@@ -844,7 +849,7 @@ CASES = [
      {"args": ["--describe"], "stdout": "broken"}),
     ("--speak with no speech-dispatcher: one line on standard error, the run goes on silent",
      speak_with_no_speech_dispatcher,
-     {"args": ["--speak"], "env": {"SPEECHD_ADDRESS": "unix_socket:/nonexistent/slingshot-speech"}}),
+     {"args": ["--speak"], "env": dict(SLOW_UNWIND, SPEECHD_ADDRESS="unix_socket:/nonexistent/slingshot-speech")}),
     ("--speak --describe: every sentence spoken in the order printed, none cut; the run not held up",
      speak_and_describe, {"args": ["--speak", "--describe"], "stdout": "file", "speech": SPEECH_RATE}),
     ("four Enters and a key: the finished default run", finished_default_run, {}),
