@@ -889,6 +889,8 @@ CASES = [
     ("a 1280 x 1024 screen drawn through GL (SDL_FRAMEBUFFER_ACCELERATION=1): the window opens centred",
      opens_centred_at_its_final_size,
      {"size": "1280x1024", "env": dict(GL_LEAKS_UNNAMED, SDL_FRAMEBUFFER_ACCELERATION="1")}),
+    ("DISPLAY names the second screen (:N.1), the first of 8 bits: the window opens there, centred",
+     opens_centred_at_its_final_size, {"depth": 8, "second_screen": "1280x1024x24"}),
     ("a 1280 x 1024 screen of 30 bits a pixel: the window opens centred at 1280 x 960",
      opens_centred_at_its_final_size, {"size": "1280x1024", "depth": 30, "env": GL_LEAKS_UNNAMED}),
     ("a 1024 x 768 screen: the window fills it, the picture is the scaler's", fills_the_screen,

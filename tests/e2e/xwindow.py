@@ -28,10 +28,16 @@ class XServer:
     -noreset keeps it from resetting when its last client leaves, which
     would refuse a program starting then; -br gives a black root window."""
 
-    def __init__(self, size="640x480", depth=24, wm=False):
+    def __init__(self, size="640x480", depth=24, wm=False, second_screen=None):
+        """second_screen (WIDTHxHEIGHTxDEPTH): a second screen, which
+        DISPLAY then names (":N.1") and the tests drive."""
         self.size = tuple(int(n) for n in size.split("x"))
-        self.xvfb = xserver.Xvfb("%sx%d" % (size, depth), ["-noreset", "-br"])
+        more = ["-screen", "1", second_screen] if second_screen else []
+        self.xvfb = xserver.Xvfb("%sx%d" % (size, depth), ["-noreset", "-br", *more])
         self.proc, self.display = self.xvfb.proc, self.xvfb.display
+        if second_screen:
+            self.display += ".1"
+            self.size = tuple(int(n) for n in second_screen.split("x")[:2])
         self.wm = None
         if wm:
             self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(), stdin=subprocess.DEVNULL,
@@ -50,7 +56,7 @@ class XServer:
         raise RuntimeError("the window manager did not start")
 
     def env(self, **extra):
-        return self.xvfb.env(**dict({"SDL_VIDEODRIVER": "x11"}, **extra))
+        return self.xvfb.env(**dict({"SDL_VIDEODRIVER": "x11", "DISPLAY": self.display}, **extra))
 
     def stop(self):
         if self.wm is not None:

@@ -76,6 +76,22 @@ const char* set_in_environment(const char* name) {
     return value && *value ? value : nullptr;
 }
 
+// Whether a window manager runs on the X display (and so will frame the
+// window); false on other displays and where it cannot be asked.
+bool window_manager_running(Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &items, &left, &data) == Success &&
+                       type == XA_WINDOW && items == 1;
+    if (data) XFree(data);
+    return found;
+}
+
 // SDL's video and events, from SDL_Init to SDL_Quit.
 class SdlVideo {
 public:
@@ -95,6 +111,8 @@ public:
         }
         // SIGINT and SIGTERM are the program's own (EndingSignals).
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        const char* chosen = set_in_environment("SDL_VIDEODRIVER");
+        if (x_display && (chosen ? SDL_strcasecmp(chosen, "x11") == 0 : !wayland)) look_at_x_display();
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             std::string why = "cannot open a window";
             if (!driver_chosen && !wayland) why += std::string(" on X display ") + x_display;
@@ -120,6 +138,29 @@ public:
     ~SdlVideo() { SDL_Quit(); }
     SdlVideo(const SdlVideo&) = delete;
     SdlVideo& operator=(const SdlVideo&) = delete;
+
+    // Whether a window manager runs on the X display, and will frame the
+    // window; false on other displays.
+    bool window_manager() const {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return window_manager_ && driver && std::strcmp(driver, "x11") == 0;
+    }
+
+private:
+    // Asked on a connection of its own before SDL opens the display, so
+    // that the window can be made where it is to be. SDL takes every screen
+    // of an X display for a display of its own, all at (0, 0), and puts the
+    // window on the first: where DISPLAY names a screen of several
+    // (":0.1"), SDL is told to leave XRandR aside and see only that one.
+    void look_at_x_display() {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) return; // SDL says why
+        window_manager_ = window_manager_running(display);
+        if (ScreenCount(display) > 1) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+        XCloseDisplay(display);
+    }
+
+    bool window_manager_ = false;
 };
 
 // SDL's audio, from the first time the sound is turned on: a device fed
@@ -208,34 +249,6 @@ SDL_Rect first_place(const SDL_Rect& area, const Frame& frame, ScaleRule rule) {
     const int w = std::max(1, l.picture.width), h = std::max(1, l.picture.height);
     return {area.x + frame.left + (area.w - frame.left - frame.right - w) / 2,
             area.y + frame.top + (area.h - frame.top - frame.bottom - h) / 2, w, h};
-}
-
-// Whether a window manager runs on the X display (and so will frame the
-// window); false on other displays and where it cannot be asked.
-bool window_manager_running(Display* display) {
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check == None) return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, left = 0;
-    unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                                          &format, &items, &left, &data) == Success &&
-                       type == XA_WINDOW && items == 1;
-    if (data) XFree(data);
-    return found;
-}
-
-// The same, asked before there is a window, on a connection of its own to
-// the display SDL uses.
-bool window_manager_running() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0) return false;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    const bool running = window_manager_running(display);
-    XCloseDisplay(display);
-    return running;
 }
 
 // Whether SDL is to draw the window's pixels through GL: where asked to
@@ -342,7 +355,7 @@ SdlHost::SdlHost(ScaleRule rule, SaveRequest save, WindowSound sound)
     // there is no frame; with one, its frame is allowed for until it says
     // how large it is. Hidden until its minimum size and icon are set, so
     // that the window manager sees them when it first places the window.
-    placed_ = !window_manager_running();
+    placed_ = !video_.window_manager();
     const int display = 0;
     const SDL_Rect place = first_place(work_area(display), placed_ ? Frame{0, 0, 0, 0} : Frame{}, rule_);
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
