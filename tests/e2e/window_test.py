@@ -619,12 +619,10 @@ def speak_and_describe(p):
     """--speak --describe, with a speech-dispatcher that logs what it is
     given and takes its time over each: every sentence spoken, in the order
     printed, none cut, though a fast run gives them faster than they are
-    said; and the run was never held up waiting for speech."""
+    said."""
     keys = FAST_DEFAULT + ["space"]
     p.keys(*keys)
-    started = time.monotonic()
     screen(p, keys, timeout=30, what="the report of a fast run, spoken")
-    took = time.monotonic() - started
     printed = stdout_lines_once(p, END_WAIT_WORDS)
     deadline = time.monotonic() + 60
     while END_WAIT_WORDS not in p.speech.utterances() and time.monotonic() < deadline:
@@ -632,9 +630,16 @@ def speak_and_describe(p):
     said = p.speech.utterances()
     expect(said == printed, "speech-dispatcher was given:\n  %s\nwant what --describe printed:\n  %s"
            % ("\n  ".join(said), "\n  ".join(printed)))
-    spoken_for = sum(len(line) for line in said) / SPEECH_RATE
-    expect(took < spoken_for, "the run took %.1f s, no less than saying its words (%.1f s): it waited for speech"
-           % (took, spoken_for))
+
+
+def speak_to_a_silent_server(p):
+    """--speak to a server that takes the connection and never answers:
+    the run goes on to its report all the same, and ESC ends the program
+    cleanly."""
+    keys = FAST_DEFAULT + ["space"]
+    p.keys(*keys)
+    screen(p, keys, timeout=30, what="the report, with a speech server that never answers")
+    expect(p.speech.taken, "the program never connected to the speech server")
 
 
 # Under the sanitizers, a stack unwound through the system libraries, so
@@ -850,8 +855,10 @@ CASES = [
     ("--speak with no speech-dispatcher: one line on standard error, the run goes on silent",
      speak_with_no_speech_dispatcher,
      {"args": ["--speak"], "env": dict(SLOW_UNWIND, SPEECHD_ADDRESS="unix_socket:/nonexistent/slingshot-speech")}),
-    ("--speak --describe: every sentence spoken in the order printed, none cut; the run not held up",
+    ("--speak --describe: every sentence spoken in the order printed, none cut",
      speak_and_describe, {"args": ["--speak", "--describe"], "stdout": "file", "speech": SPEECH_RATE}),
+    ("--speak to a server that never answers: the run goes on to its report, ESC ends it",
+     speak_to_a_silent_server, {"args": ["--speak"], "speech": "silent"}),
     ("four Enters and a key: the finished default run", finished_default_run, {}),
     ("n to all four: the report of that scenario", all_answers_n, {}),
     ("ESC at the start wait: exit 0, no run", escape_at_start_wait, {}),
@@ -949,7 +956,8 @@ def run_case(binary, render, failed_dir, name, body, server_options):
             return None
         if speech_rate:
             try:
-                speech = logging_speech.LoggingSpeech(scratch_folder("speech"), speech_rate)
+                speech = (logging_speech.SilentServer(scratch_folder("speech")) if speech_rate == "silent" else
+                          logging_speech.LoggingSpeech(scratch_folder("speech"), speech_rate))
             except logging_speech.Unavailable as e:
                 print("skipped %s: %s" % (name, e))
                 return None

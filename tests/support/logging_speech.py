@@ -114,6 +114,37 @@ class LoggingSpeech:
         self.stop()
 
 
+class SilentServer:
+    """A speech server that takes connections and never answers a word: a
+    client that waits for it waits for ever."""
+
+    def __init__(self, folder):
+        import socket
+        import threading
+        self.socket_path = os.path.join(os.path.abspath(folder), "silent.sock")
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(self.socket_path)
+        self.listener.listen(8)
+        self.taken = []
+        threading.Thread(target=self._take, daemon=True).start()
+
+    def _take(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            self.taken.append(conn)  # held open, never read or answered
+
+    def env(self):
+        return {"SPEECHD_ADDRESS": "unix_socket:" + self.socket_path}
+
+    def stop(self):
+        self.listener.close()
+        for conn in self.taken:
+            conn.close()
+
+
 def main():
     if len(sys.argv) not in (2, 3):
         print(__doc__)
