@@ -96,6 +96,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${SLINGSHOT_HOMEPAGE}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The libraries' packages, from the programs themselves (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# On a Wayland desktop whose compositor draws no title bars (GNOME's), SDL
+# draws the window's own through libdecor, which needs one of its plugins;
+# without it the window has no title bar and no close button.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -80,6 +80,10 @@ done
 check "Depends names the package of every library loaded: $depends" test ${#unmet[@]} -eq 0
 ((${#unmet[@]} == 0)) || printf '        not in Depends: %s\n' "${unmet[@]}"
 
+recommends=$(dpkg-deb -f "$deb" Recommends)
+check "Recommends libdecor's plugin, for a title bar under Wayland: $recommends" \
+  test "$recommends" = libdecor-0-plugin-1-cairo
+
 metainfo_version=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$scratch/root/usr/share/metainfo/$appstream_id.metainfo.xml" | head -n 1)
 changelog_version=$(zcat "$scratch/root/usr/share/doc/slingshot/changelog.gz" | sed -n '1s/^slingshot (\([^)]*\)).*/\1/p')
 check "the metadata's release and the changelog are version $version" \
