@@ -1,17 +1,101 @@
 // The program in a web page: the same cycle as on the desktop, on the page's
 // canvas and keyboard. ESC ends it as there; the page then says so and
 // starts it afresh on Enter or a click, without loading again.
+//
+// The page keeps the visit's runs and saves what the render tool writes:
+// the cycle's listener keeps the run's figures, and the page asks for them
+// (and for the screen's pixels) when a Save button is pressed, between the
+// program's waits.
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/main_cycle.hpp"
-#include "hosts/web/browser_host.hpp"
 #include "core/console.hpp"
+#include "files/run_table.hpp"
+#include "files/runs_table.hpp"
+#include "files/screen_pixels.hpp"
+#include "help/help_text.hpp"
+#include "hosts/web/browser_host.hpp"
+
+namespace {
+
+// The help for the page's panel and the header of its table of runs.
+EM_JS(void, slingshot_page_set_up_runs, (const char* help, const char* runs_header), {
+    slingshotRuns.setUp(UTF8ToString(help), UTF8ToString(runs_header));
+});
+// A run has started: its scenario's short name, for the files' names.
+EM_JS(void, slingshot_page_run_started, (const char* scenario), {
+    slingshotRuns.runStarted(UTF8ToString(scenario));
+});
+// A run is over: its row of the table of runs.
+EM_JS(void, slingshot_page_run_ended, (const char* row), { slingshotRuns.runEnded(UTF8ToString(row)); });
+
+// What the page saves: the screen the program shows and the latest run.
+const slingshot::Screen* shown = nullptr;
+slingshot::RunTable table;
+bool run_started = false;
+std::string table_text;
+std::vector<std::uint8_t> picture;
+
+void follow(slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
+    switch (event) {
+    case slingshot::CycleEvent::run_start:
+        table = slingshot::RunTable{};
+        run_started = true;
+        slingshot_page_run_started(slingshot::scenario_name(p.options, p.options.slow_update).c_str());
+        return;
+    case slingshot::CycleEvent::frame:
+        if (p.frame > table.rows()) table.add(p.observed, p.state);
+        return;
+    case slingshot::CycleEvent::report:
+        slingshot_page_run_ended(
+            slingshot::runs_row({p.options, p.options.slow_update, p.figures}).c_str());
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+// The latest run's figures so far as the render tool's CSV; empty before
+// the first run.
+EMSCRIPTEN_KEEPALIVE const char* slingshot_page_run_csv() {
+    table_text = run_started ? table.csv() : std::string();
+    return table_text.c_str();
+}
+
+// The screen as shown, 640 x 480 pixels of red, green, blue and alpha.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* slingshot_page_screen_rgba() {
+    picture.assign(static_cast<std::size_t>(slingshot::screen_width) * slingshot::screen_height * 4, 255);
+    if (!shown) return picture.data();
+    const std::vector<unsigned char> rgb = slingshot::screen_rgb(*shown, false);
+    for (std::size_t i = 0, j = 0; i < rgb.size(); i += 3, j += 4) {
+        picture[j] = rgb[i];
+        picture[j + 1] = rgb[i + 1];
+        picture[j + 2] = rgb[i + 2];
+    }
+    return picture.data();
+}
+
+} // extern "C"
 
 int main() {
+    slingshot_page_set_up_runs(slingshot::help_markdown().c_str(), slingshot::runs_table_header);
     slingshot::BrowserHost host;
+    slingshot::CycleProgress progress;
+    progress.listener = follow;
     for (;;) {
         slingshot::Console console(host);
+        shown = &console.screen();
         try {
-            slingshot::main_cycle(console);
+            slingshot::main_cycle(console, &progress);
         } catch (const slingshot::ProgramEnded&) {
             // ESC: a normal end.
         }

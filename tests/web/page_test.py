@@ -19,6 +19,9 @@ import functools
 import io
 import http.server
 import os
+import shutil
+import subprocess
+import tempfile
 import sys
 import threading
 import time
@@ -69,7 +72,9 @@ class Case:
     def ended(self, timeout=5.0, what="the ended line"):
         took = browser.wait_for(what, lambda: self.page.ended_line() is not None, timeout)
         line = self.page.ended_line()
-        expect("ended" in line and "Enter" in line and "click" in line, "the ended line says: " + line)
+        touch = self.page.js("return document.documentElement.classList.contains('touch')")
+        words = ("Tap", "Start again") if touch else ("Enter", "click")
+        expect("ended" in line and all(w in line for w in words), "the ended line says: " + line)
         return took
 
     def not_ended(self):
@@ -349,7 +354,7 @@ def touch_keys_beside_the_picture(t):
     layout = p.js("""
         const box = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
         return {picture: box(document.getElementById('screen')), view: [innerWidth, innerHeight],
-                keys: [...document.querySelectorAll('#keys button')].map(b => [b.textContent, b.getAttribute('aria-label') || b.textContent, box(b)])}""")
+                keys: [...document.querySelectorAll('#keys button[data-key]')].map(b => [b.textContent, b.getAttribute('aria-label') || b.textContent, box(b)])}""")
     left, top, right, bottom = layout["picture"]
     w, h = layout["view"]
     expect(left >= 0 and top >= 0 and right <= w and bottom <= h, "the picture %r is not all in the view %r"
@@ -647,6 +652,256 @@ def from_a_web_server(t):
     t.screen(FAST_DEFAULT + ["space"], timeout=60, what="a fast run, served over HTTP")
 
 
+# ---- keeping runs: saving, the table of runs, the help ----------------------
+
+def downloads_to(page):
+    """A folder of its own where the browser puts what the page downloads."""
+    folder = tempfile.mkdtemp(prefix="slingshot-downloads-")
+    page.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+    return folder
+
+
+def downloaded(folder, ending, timeout=10):
+    """The bytes of the one file in folder whose name ends so, once it is whole."""
+    def whole():
+        names = [n for n in os.listdir(folder) if n.endswith(ending)]
+        return names if len(names) == 1 else None
+    names = browser.wait_for_value("a download ending in " + ending, whole, timeout)
+    with open(os.path.join(folder, names[0]), "rb") as f:
+        return names[0], f.read()
+
+
+def render_bytes(t, out_name, keys):
+    out = os.path.join(t.renders.dir, out_name)
+    subprocess.run([t.renders.render, out, *keys], check=True, timeout=120)
+    with open(out, "rb") as f:
+        return f.read()
+
+
+def click_button(p, button_id):
+    p.js("document.getElementById(arguments[0]).scrollIntoView(); document.getElementById(arguments[0]).click()",
+         button_id)
+
+
+def saves_the_render_tools_files(t):
+    """Save picture and Save table during a pause: the render tool's screen,
+    pixel for pixel, and its CSV, byte for byte; the pause stays as it was."""
+    p = t.page
+    folder = downloads_to(p)
+    try:
+        t.screen([], what="the first question")
+        expect(p.js("return document.getElementById('save-table').disabled"), "Save table works before any run")
+        start = FAST_DEFAULT + ["space"]
+        p.keys(*start)
+        time.sleep(2)
+        p.keys("S")
+        time.sleep(0.5)
+        n = t.frame_of(start + ["@?:S"], "S pauses the run at some frame")
+        paused = start + ["@%d:S" % n]
+        click_button(p, "save-picture")
+        click_button(p, "save-table")
+        name, png = downloaded(folder, ".png")
+        expect(name.startswith("slingshot-") and name.endswith("-up-small-fast-m0.png"), "the picture is named " + name)
+        got = browser.Image.open(io.BytesIO(png))
+        expect(got.size == (640, 480), "the saved picture is %r, want 640 x 480" % (got.size,))
+        want = browser.Image.open(io.BytesIO(render_bytes(t, "paused.png", paused))).convert("RGB").tobytes()
+        expect(got.convert("RGB").tobytes() == want, "the saved picture differs from the render tool's in %d pixels"
+               % browser.differing_pixels(got.convert("RGB").tobytes(), want))
+        name, csv = downloaded(folder, ".csv")
+        expect(csv == render_bytes(t, "paused.csv", paused), "the saved table (%d bytes) differs from the render "
+               "tool's CSV" % len(csv))
+        p.js("document.getElementById('screen').focus()")
+        p.keys("S")
+        t.screen(paused + ["S"], what="S after saving steps one frame: the pause was kept")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def table_rows(p):
+    return p.js("""return [...document.querySelectorAll('#runs-table tbody tr')].map(
+        tr => [...tr.children].map(c => c.textContent))""")
+
+
+def finish_a_run(t, answers, before):
+    p = t.page
+    p.keys(*answers, "space")
+    keys = before + answers + ["space"]
+    t.screen(keys, timeout=60, what="the report after " + " ".join(answers))
+    return keys
+
+
+def runs_table_after_two_runs_and_a_reload(t):
+    p = t.page
+    folder = downloads_to(p)
+    try:
+        t.screen([], what="the first question")
+        expect(table_rows(p) == [], "the table of a new visit holds %r" % table_rows(p))
+        keys = finish_a_run(t, FAST_DEFAULT, [])
+        p.keys("x")
+        finish_a_run(t, ["n", "Return"] * 4, keys + ["x"])
+        want = [["up", "small", "fast", "0", "51.64", "44.90", "38.59", "99.20", "escapes"],
+                ["down", "large", "fast", "20", "51.64", "27.92", "40.69", "99.60", "falls back"]]
+        expect(table_rows(p) == want, "after two runs the table holds %r, want %r" % (table_rows(p), want))
+        # Read as a table: column headers, each row named by its first cell.
+        heads = p.js("return [...document.querySelectorAll('#runs-table thead th')].map(th => th.scope + ':' + th.textContent)")
+        expect(heads[:2] == ["col:speed", "col:scale"] and len(heads) == 9, "the table's column headers: %r" % heads)
+        p.driver.refresh()
+        t.screen([], what="the first question after a reload")
+        expect(table_rows(p) == want, "after a reload the table holds %r" % table_rows(p))
+        click_button(p, "save-runs")
+        _, csv = downloaded(folder, "runs.csv")
+        expect(csv.decode() == "speed,scale,update,mass m3,v3 str,v3 end,v3 escape,start angle m2,m3\n" +
+               "".join(",".join(r) + "\n" for r in want), "the saved runs: %r" % csv)
+        click_button(p, "clear-runs")
+        expect(table_rows(p) == [], "Clear left %r" % table_rows(p))
+        p.driver.refresh()
+        t.screen([], what="the first question after Clear and a reload")
+        expect(table_rows(p) == [], "after Clear and a reload the table holds %r" % table_rows(p))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def help_panel_says_what_the_program_makes(t):
+    p = t.page
+    t.screen([], what="the first question")
+    click_button(p, "show-help")
+    shown = p.js("""const d = document.getElementById('help-panel');
+        return [d.open, [...d.querySelectorAll('h3, li')].map(e => (e.tagName === 'H3' ? '#### ' : '- ') + e.textContent)]""")
+    tool = os.path.join(os.path.dirname(os.path.abspath(t.renders.render)), "help_text")
+    made = [line for line in subprocess.run([tool, "--markdown"], capture_output=True, text=True, check=True,
+                                            timeout=30).stdout.splitlines() if line]
+    expect(shown[0], "the Help button did not open the panel")
+    expect(shown[1] == made, "the panel shows %d lines, the program's help has %d; first difference: %r" %
+           (len(shown[1]), len(made), next(((a, b) for a, b in zip(shown[1], made) if a != b), None)))
+    expect(any("8 pixels a unit" in line for line in made), "the help states no scale")
+    p.js("document.getElementById('close-help').click()")
+    expect(not p.js("return document.getElementById('help-panel').open"), "Close left the panel open")
+    t.screen([], timeout=0, what="the help changed nothing on the screen")
+
+
+# ---- layouts that fit every phone and tablet, and zoom ----------------------
+
+# (width, height) in CSS pixels, each a touch screen of its own.
+VIEWPORTS = [(568, 320), (640, 360), (740, 360), (390, 844), (844, 390), (768, 1024), (1024, 768), (1366, 1024)]
+
+LAYOUT = """
+    const box = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+    const shown = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+    const ended = document.getElementById('ended');
+    return {view: [innerWidth, innerHeight], display: box(document.getElementById('display')),
+            keys: [...document.querySelectorAll('#keys button')].filter(shown).map(b => [b.textContent, box(b)]),
+            page: [...document.querySelectorAll('#bar button, #help button')].filter(shown)
+                    .map(b => [b.textContent, box(b)]),
+            ended: shown(ended) ? box(ended) : null,
+            again: shown(ended) ? box(document.getElementById('again')) : null,
+            touch: document.documentElement.classList.contains('touch')}"""
+
+
+def overlap(a, b):
+    """Whether two boxes share more than a hair of area."""
+    return min(a[2], b[2]) - max(a[0], b[0]) > 0.5 and min(a[3], b[3]) - max(a[1], b[1]) > 0.5
+
+
+def inside(a, w, h):
+    return a[0] >= -0.5 and a[1] >= -0.5 and a[2] <= w + 0.5 and a[3] <= h + 0.5
+
+
+def layout_fits(p, state):
+    """Every touch key inside the viewport, none over another, over the
+    picture or under the ended bar; the picture in the viewport; in
+    portrait as wide as the screen with the keys just under it."""
+    # The program draws the picture again at the next wait after a change.
+    time.sleep(0.4)
+    l = p.js(LAYOUT)
+    w, h = l["view"]
+    what = "%dx%d, %s" % (w, h, state)
+    expect(l["touch"] and len(l["keys"]) >= 6, "%s: the touch keys are %r" % (what, l["keys"]))
+    expect(inside(l["display"], w, h), "%s: the picture %r is not all in the viewport" % (what, l["display"]))
+    for i, (name, k) in enumerate(l["keys"]):
+        expect(inside(k, w, h), "%s: the key %s %r is not all in the viewport" % (what, name, k))
+        expect(k[2] - k[0] >= 44 and k[3] - k[1] >= 44, "%s: the key %s is %.0f x %.0f" %
+               (what, name, k[2] - k[0], k[3] - k[1]))
+        expect(not overlap(k, l["display"]), "%s: the key %s is over the picture" % (what, name))
+        for other, o in l["keys"][i + 1:] + l["page"]:
+            expect(not overlap(k, o), "%s: the key %s is over %s" % (what, name, other))
+        if l["ended"]:
+            expect(not overlap(k, l["ended"]), "%s: the ended bar is over the key %s" % (what, name))
+    for i, (name, b) in enumerate(l["page"]):
+        expect(not overlap(b, l["display"]), "%s: the button %s is over the picture" % (what, name))
+        for other, o in l["page"][i + 1:]:
+            expect(not overlap(b, o), "%s: the button %s is over %s" % (what, name, other))
+    if l["again"]:
+        expect(inside(l["again"], w, h), "%s: Start again %r is not in the viewport" % (what, l["again"]))
+    top = min(k[1] for _, k in l["keys"])
+    if h > w:
+        expect(l["display"][2] - l["display"][0] >= w - 1, "%s: the picture is %.0f wide, not the screen's width"
+               % (what, l["display"][2] - l["display"][0]))
+        expect(0 <= top - l["display"][3] <= 16, "%s: the keys start %.0f below the picture, want just under it"
+               % (what, top - l["display"][3]))
+    else:
+        expect(all(k[0] >= l["display"][2] - 0.5 for _, k in l["keys"]), "%s: the keys are not beside the picture"
+               % what)
+
+
+def touch_layout_in_every_state(width, height):
+    def body(t):
+        p = t.page
+        key = lambda k: p.tap('#keys button[data-key="%s"]' % k)  # noqa: E731
+        t.screen([], what="the first question")
+        layout_fits(p, "a question")
+        for k in ("Enter", "Enter", "n", "Enter", "Enter"):
+            key(k)
+        t.screen(FAST_DEFAULT, what="four answers tapped: the start wait")
+        key("go")
+        time.sleep(0.8)
+        layout_fits(p, "a run")
+        key("s")
+        layout_fits(p, "a pause")
+        key("go")
+        browser.wait_for("the report", lambda: "start angle" in p.js(
+            "return document.getElementById('spoken').textContent"), 60)
+        layout_fits(p, "the report")
+        key("Escape")
+        t.ended()
+        layout_fits(p, "the ended line")
+        p.tap("#again")
+        t.screen([], what="Start again: the first question")
+    body.__name__ = "touch_layout_%dx%d" % (width, height)
+    return body
+
+
+def first_touch_measures_the_picture_again(t):
+    """A desktop browser touched for the first time: the keys appear beside
+    the picture, which is drawn again to leave them room."""
+    p = t.page
+    t.screen([], what="the first question")
+    expect(not p.js("return document.documentElement.classList.contains('touch')"), "touch keys before any touch")
+    p.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    p.tap("#screen")
+    time.sleep(0.5)
+    layout_fits(p, "after the first touch")
+
+
+def zoom_never_shrinks_the_picture(t):
+    """At 200 % and 400 % the picture is at least as large, in the display's
+    pixels, as at 100 %, and no button's text overflows it."""
+    p = t.page
+    t.screen([], what="the first question")
+    sizes = []
+    for zoom in (1, 2, 4):
+        p.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 1920 // zoom, "height": 937 // zoom, "deviceScaleFactor": zoom, "mobile": False})
+        time.sleep(0.6)
+        size = p.js("const d = document.getElementById('display'); return [d.width, d.height]")
+        sizes.append(size)
+        expect(size[0] >= sizes[0][0] and size[1] >= sizes[0][1], "at %d00 %% the picture is %r, at 100 %% %r" %
+               (zoom, size, sizes[0]))
+        overflowing = p.js("""return [...document.querySelectorAll('button')].filter(b => b.getClientRects().length)
+            .filter(b => b.scrollWidth > b.clientWidth + 1 || b.scrollHeight > b.clientHeight + 1)
+            .map(b => b.textContent)""")
+        expect(not overflowing, "at %d00 %% these buttons overflow: %r" % (zoom, overflowing))
+
+
 CASES = [
     ("the page: title, canvas, focus, nothing fetched, the first question", the_page),
     ("four Enters and a key: the finished default run", finished_default_run),
@@ -681,8 +936,17 @@ CASES = [
      axe_finds_nothing_in_any_state),
     ("a screen reader hears the questions, the answers, the pause and the report, in order",
      a_screen_reader_hears_the_program),
-]
-
+    ("Save picture and Save table in a pause: the render tool's PNG and CSV, the pause kept",
+     saves_the_render_tools_files),
+    ("the table of runs: two rows after two runs, kept across a reload, saved as CSV, cleared",
+     runs_table_after_two_runs_and_a_reload),
+    ("the Help panel shows the program's own help", help_panel_says_what_the_program_makes),
+    ("a desktop browser's first touch: the keys appear and the picture is drawn again beside them",
+     first_touch_measures_the_picture_again),
+    ("zoomed to 200 and 400 %: the picture never smaller than at 100 %, no button overflowing",
+     zoom_never_shrinks_the_picture),
+] + [("touch layout %dx%d: keys in the view and clear of the picture in every state" % (w, h),
+      touch_layout_in_every_state(w, h), "file", False, (w, h, 2)) for w, h in VIEWPORTS]
 
 # The cases that need nothing of Chromium's own: run in every engine.
 EVERY_ENGINE = {"the_page", "finished_default_run", "all_answers_n", "single_step_in_slow_run", "escape_at_start_wait",
