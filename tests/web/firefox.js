@@ -3,7 +3,8 @@
 // line on standard input, one JSON answer a line on standard output.
 //   node tests/web/firefox.js FIREFOX URL WIDTH HEIGHT
 // Commands: {"js": body, "args": [...]} runs a function body in the page;
-// {"keys": [[key, modifiers...], ...]} presses keys; {"click": selector}.
+// {"keys": [[key, modifiers...], ...]} presses keys; {"click": selector};
+// {"viewport": [width, height, device pixel ratio]}.
 
 'use strict';
 const readline = require('readline');
@@ -37,6 +38,11 @@ async function main() {
           await page.keyboard.press(key);
           for (const m of modifiers.reverse()) await page.keyboard.up(m);
         }
+        answer({ value: null });
+      } else if ('viewport' in command) {
+        // A page zoomed in: fewer CSS pixels, each more device pixels.
+        const [w, h, ratio] = command.viewport;
+        await page.setViewport({ width: w, height: h, deviceScaleFactor: ratio });
         answer({ value: null });
       } else if ('click' in command) {
         await page.click(command.click);

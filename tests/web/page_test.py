@@ -889,8 +889,11 @@ def zoom_never_shrinks_the_picture(t):
     t.screen([], what="the first question")
     sizes = []
     for zoom in (1, 2, 4):
-        p.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": 1920 // zoom, "height": 937 // zoom, "deviceScaleFactor": zoom, "mobile": False})
+        if isinstance(p, browser.FirefoxPage):
+            p._ask({"viewport": [1920 // zoom, 937 // zoom, zoom]})
+        else:
+            p.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": 1920 // zoom, "height": 937 // zoom, "deviceScaleFactor": zoom, "mobile": False})
         time.sleep(0.6)
         size = p.js("const d = document.getElementById('display'); return [d.width, d.height]")
         sizes.append(size)
@@ -951,6 +954,10 @@ CASES = [
 # The cases that need nothing of Chromium's own: run in every engine.
 EVERY_ENGINE = {"the_page", "finished_default_run", "all_answers_n", "single_step_in_slow_run", "escape_at_start_wait",
                 "escape_during_run", "key_at_end_wait", "keys_the_browser_keeps"}
+
+# And those Firefox's driver can run too.
+FIREFOX_TOO = {"zoom_never_shrinks_the_picture"}
+
 
 
 def run_case(page_path, renders, server, failed_dir, engine, name, body, how="file", faults_expected=False,
@@ -1057,7 +1064,8 @@ def main():
             return 0
         server = Server(os.path.dirname(page_path))
         cases = [c for c in CASES if (only is None or only in c[0]) and
-                 (engine == "chromium" or c[1].__name__ in EVERY_ENGINE)]
+                 (engine == "chromium" or c[1].__name__ in EVERY_ENGINE or
+                  (engine == "firefox" and c[1].__name__ in FIREFOX_TOO))]
         try:
             return run_cases(cases, lambda *case: run_case(page_path, renders, server, failed_dir, engine, *case), 4)
         finally:
