@@ -122,6 +122,10 @@ TEST(Narration, AnswersSayWhatTheyAreTakenAs) {
         {3, " n", "Answer: n, with blanks. Taken as the first choice: slow update."},
         {4, "  ", "Answer: blanks alone. Taken as the first choice: m3's mass 0."},
         {4, "n", "Answer: n. Taken as the other choice: m3's mass 20."},
+        // Said as valid UTF-8 whatever was typed: a byte that makes no
+        // character is U+FFFD, as on the screen; é stays é.
+        {2, "\xc3n", "Answer: \xef\xbf\xbdn. Taken as the first choice: small scale."},
+        {2, "\xc3\xa9", "Answer: \xc3\xa9. Taken as the first choice: small scale."},
     };
     for (const auto& c : cases) EXPECT_EQ(answer_sentence(c.question, c.answer), c.said) << "'" << c.answer << "'";
 

@@ -2,6 +2,7 @@
 
 #include "app/dialog.hpp"
 #include "core/screen.hpp"
+#include "core/utf8.hpp"
 #include "display/number_format.hpp"
 #include "display/run_screen.hpp"
 #include "physics/model.hpp"
@@ -89,6 +90,20 @@ std::string report_sentence(const RunFigures& f) {
            two_decimals(f.start_angle) + " degrees.";
 }
 
+// The answer as it can be said: bytes that make no character (typed apart,
+// or cut by BackSpace) become U+FFFD, as the screen shows them, so that what
+// is said is always valid UTF-8 for a speech server or a page; control
+// characters are left out.
+std::string sayable(std::string_view text) {
+    std::string out;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = next_code_point(text, pos);
+        if (c < 0x20 || c == 0x7F) continue;
+        append_utf8(out, c);
+    }
+    return out;
+}
+
 } // namespace
 
 std::string two_decimals(double value) { return std::string(trimmed(using_text("####.##", value))); }
@@ -109,7 +124,7 @@ std::string answer_sentence(int question, std::string_view answer) {
         text += "blanks alone";
     } else {
         // Blanks around a lone n make it another answer: they are said.
-        text += trimmed(answer);
+        text += sayable(trimmed(answer));
         if (trimmed(answer).size() != answer.size()) text += ", with blanks";
     }
     text += answered_no(answer) ? ". Taken as the other choice: " : ". Taken as the first choice: ";
