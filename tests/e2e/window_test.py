@@ -1069,6 +1069,109 @@ def measure_startup(binary, render, tries=5):
     return times[len(times) // 2]
 
 
+def floor_program(binary):
+    """The least SDL programs' binary, built beside the program's (bench/)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(binary)), "bench", "slingshot_window_floor")
+    return path if os.access(path, os.X_OK) else None
+
+
+def _first_pixels_ms(command, env, size, x, y, w, rows, want):
+    """Milliseconds from exec until the window's first rows show the first
+    question's light grey pixels, read straight from the X server."""
+    server = xwindow.XServer("%dx%d" % size)
+    display = xwindow.Display(server.display)
+    proc = None
+    try:
+        t0 = time.monotonic()
+        proc = subprocess.Popen(command, env=server.env(**env), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        while display.count_colour(x, y, w, rows, (0xAA, 0xAA, 0xAA)) != want:
+            if time.monotonic() - t0 > 30 or proc.poll() is not None:
+                raise Failure("%s showed no first question" % os.path.basename(command[0]))
+            time.sleep(0.001)
+        return (time.monotonic() - t0) * 1000
+    finally:
+        if proc:
+            proc.kill()
+            proc.wait()
+        display.close()
+        server.stop()
+
+
+def _slow_run_share(command, env, size, keys_first, seconds):
+    """A core's share the program takes over some seconds of a slow run in
+    full screen (F11, then the keys), or of the floor presenting the same
+    areas; with the X server's. Under a window manager, which makes a
+    window full screen."""
+    server = xwindow.XServer("%dx%d" % size, wm=True)
+    proc = None
+    try:
+        if keys_first:
+            p = xwindow.Program(command[0], None, server, command[1:], env)
+            proc = p.proc
+            p.keys("F11")
+            time.sleep(1.0)
+            expect(p.geometry() == size, "F11 left the window at %dx%d" % p.geometry())
+            p.keys(*SLOW_DEFAULT)
+            time.sleep(0.5)
+            p.keys("space")
+        else:
+            proc = subprocess.Popen(command, env=server.env(**env), stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1.5)
+        expect(proc.poll() is None, "%s ended early" % os.path.basename(command[0]))
+        return _share([proc.pid, server.proc.pid], seconds)
+    finally:
+        if proc:
+            proc.kill()
+            proc.wait()
+        server.stop()
+
+
+def measure_against_floors(binary, render, floor, runs=7, slow_runs=2, seconds=6):
+    """The window against the least SDL programs, in interleaved runs: the
+    first question's pixels after exec, beside a program that opens a
+    window of that size and shows the same picture; and a full-screen slow
+    run, beside a program presenting the same areas each clock tick."""
+    import tempfile
+    size, scale = (1280, 1024), 2
+    w, h = 640 * scale, 480 * scale
+    x, y = _window_place(size, scale)
+    want = _expected_grey_pixels(render, [], 16) * scale * scale
+    bus, bus_env = _session_bus()
+    first = {"program": [], "floor": []}
+    slow = {"program": [], "floor": []}
+    try:
+        with tempfile.TemporaryDirectory() as d:
+            png, picture = os.path.join(d, "first.png"), os.path.join(d, "first.bgra")
+            subprocess.run([render, "--cursor", png], check=True)
+            subprocess.run(["convert", png, "-sample", "%d%%" % (100 * scale), "-depth", "8", "bgra:" + picture],
+                           check=True)
+            commands = {"program": [binary], "floor": [floor, "first", picture, str(w), str(h)]}
+            for n in range(runs):
+                for who in (("program", "floor") if n % 2 == 0 else ("floor", "program")):
+                    first[who].append(_first_pixels_ms(commands[who], bus_env, size, x, y, w, 16 * scale, want))
+        for n in range(slow_runs):
+            for who in (("program", "floor") if n % 2 == 0 else ("floor", "program")):
+                command = [binary] if who == "program" else [floor, "ticks"]
+                slow[who].append(_slow_run_share(command, bus_env, size, who == "program", seconds))
+    finally:
+        if bus:
+            bus.kill()
+            bus.wait()
+
+    def line(what, unit, figures, index=None):
+        got = {k: sorted(v if index is None else [f[index] for f in v]) for k, v in figures.items()}
+        low = {k: v[0] for k, v in got.items()}
+        mid = {k: v[len(v) // 2] for k, v in got.items()}
+        print("%-44s program min %7.2f median %7.2f %s; floor min %7.2f median %7.2f; ratio of medians %.2f "
+              "(goal <= 1.1)" % (what, low["program"], mid["program"], unit, low["floor"], mid["floor"],
+                                 mid["program"] / mid["floor"] if mid["floor"] else float("inf")))
+    line("first question's pixels after exec", "ms", first)
+    line("full-screen slow run, its process", "%", slow, 0)
+    line("full-screen slow run, the X server", "%", slow, 1)
+
+
 def _cpu_ns(pid):
     """Processor time of all of a process's threads so far, in nanoseconds."""
     total = 0
@@ -1201,6 +1304,11 @@ def measure(binary, render, baseline=None):
             if columns[-1][1][key] > GOALS[key]:
                 mark += "  (over the goal)"
         print("%-52s%s%s" % (what, cells, mark))
+    floor = floor_program(binary)
+    if floor:
+        measure_against_floors(binary, render, floor)
+    else:
+        print("the least SDL programs are not built (bench/slingshot_window_floor): not measured against them")
     f = columns[-1][1]
     print("measured: first question on screen %.0f ms after exec; peak memory %d KiB; slow run %.2f %% of a core "
           "at scale 2 (X server %.2f %%), %.2f %% at scale 3 (X server %.2f %%); fast run %.2f s; slow run with "
