@@ -82,6 +82,37 @@ TEST(KeptRuns, EachFinishedRunAppendsItsRowWithTheVerdict) {
     EXPECT_FALSE(kept.take_append_error());
 }
 
+TEST(KeptRuns, OnlyATableOfRunsIsTakenAndWhatIsRefusedIsLeftAsItWas) {
+    const std::string header = std::string(runs_table_header) + "\n";
+    const std::string row = "up,small,fast,0,51.64,44.90,38.59,99.20,escapes\n";
+    const struct {
+        const char* what;
+        std::optional<std::string> before; // none: no file
+        bool taken;
+        std::string after;
+    } cases[] = {
+        {"no file: made with the header", std::nullopt, true, header},
+        {"an empty file: given the header", "", true, header},
+        {"a table of runs", header + row, true, header + row},
+        {"the header alone", header, true, header},
+        {"other text", "milk\n", false, "milk\n"},
+        {"the header without its newline", std::string(runs_table_header), false, std::string(runs_table_header)},
+        {"a last row cut short", header + "up,sm", false, header + "up,sm"},
+        {"another table's header", "frame,time\n", false, "frame,time\n"},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        const fs::path path = folder.path / "runs.csv";
+        if (c.before) std::ofstream(path, std::ios::binary) << *c.before;
+        bool not_table = false;
+        std::string error;
+        EXPECT_EQ(open_runs_file(path.string(), not_table, error), c.taken) << c.what << ": " << error;
+        EXPECT_EQ(not_table, !c.taken) << c.what;
+        EXPECT_EQ(read(path), c.after) << c.what;
+        EXPECT_EQ(names_in(folder.path), std::vector<std::string>{"runs.csv"}) << c.what;
+    }
+}
+
 TEST(KeptRuns, SavingMidRunGivesTheFramesSoFarAndNeverTakesANameInUse) {
     ScratchFolder folder;
     KeptRuns kept;
