@@ -14,17 +14,18 @@ namespace {
 // writes goes to the spoken text, and each wait is told to it first.
 struct ListeningHost : HeadlessHost {
     SpokenText spoken;
-    std::vector<std::string> said;
+    // What the keys field showed at the waits for a key, each change once.
+    std::vector<std::string> typed;
     TextListener* text_listener() override { return &spoken; }
     void wait(Screen& screen, KeyQueue& keys, WaitFor what) override {
         spoken.waiting(what);
-        for (std::string& line : spoken.take_said()) said.push_back(std::move(line));
+        if (what == WaitFor::key && (typed.empty() || typed.back() != spoken.typed())) typed.push_back(spoken.typed());
         HeadlessHost::wait(screen, keys, what);
     }
 };
 
 struct Heard {
-    std::vector<std::string> said;
+    std::vector<std::string> typed;
     std::vector<std::string> descriptions; // at the moments the case asks for
 };
 
@@ -58,47 +59,14 @@ Heard hear(std::initializer_list<std::string> keys, int pause_at, const std::vec
         main_cycle(console, &progress);
     } catch (const ProgramEnded&) {
     }
-    for (std::string& line : host.spoken.take_said()) host.said.push_back(std::move(line));
-    heard.said = host.said;
+    heard.typed = host.typed;
     return heard;
 }
 
-const std::vector<std::string> questions_said = {
-    "Select between speed up or speed down", "Sling shot speed up ? (Y or N)",
-};
-
-TEST(SpokenText, AWholeCycleWithAPauseIsSaidOnceInOrder) {
+TEST(SpokenText, ThePictureIsNamedForWhatItShows) {
     // Speed down, small scale, fast, m3 mass 0; paused at frame 100, one
     // step, resumed; the report; the next cycle's first question; ESC.
     const Heard h = hear({"n", "\r", "\r", "n", "\r", "\r", "x", "s", "x", "q", "\x1b"}, 100, {50, 101, 300});
-    const std::vector<std::string> want = {
-        "Select between speed up or speed down",
-        "Sling shot speed up ? (Y or N)",
-        "Answer: n",
-        "Select between small scale or large scale effect",
-        "Small scale effect ?(Y or N)",
-        "Answer: Enter alone",
-        "Select between Slow or Fast update",
-        "Slow update ? (Y or N)",
-        "Answer: n",
-        "Select mass of m3 = 0 or = 20",
-        "Mass of m3 = 0 ? (Y or N)",
-        "Answer: Enter alone",
-        "Select S for Single Step mode",
-        "Select ESC to terminate simulation",
-        "Select any key to start simulation",
-        "The run starts: Sling shot Speed Down Small Scale Mass m3 = 0, fast update",
-        "Single Step Mode, frame 100 of 625",
-        "Paused at frame 101 of 625",
-        "The run has ended at frame 625 of 625.",
-        "v3 str 51.64",
-        "v3 end 34.65",
-        "v3 escape 39.68",
-        "start angle m2 99.80",
-        "Select between speed up or speed down",
-        "Sling shot speed up ? (Y or N)",
-    };
-    EXPECT_EQ(h.said, want);
     const std::vector<std::string> described = {
         "Sling shot: run, frame 50 of 625",
         "Sling shot: paused at frame 101 of 625",
@@ -108,34 +76,30 @@ TEST(SpokenText, AWholeCycleWithAPauseIsSaidOnceInOrder) {
     EXPECT_EQ(h.descriptions, described);
 }
 
-TEST(SpokenText, AnswersAsEnterLeavesThem) {
+TEST(SpokenText, TheKeysFieldShowsTheAnswerAsTheScreenEchoesIt) {
     struct Case {
         const char* name;
         std::initializer_list<std::string> keys;
-        std::string answer;
+        std::vector<std::string> typed; // as the first answer is typed, each change once
     };
     const Case cases[] = {
-        {"a lone n", {"n", "\r"}, "Answer: n"},
-        {"Enter alone", {"\r"}, "Answer: Enter alone"},
-        {"a word", {"n", "o", "\r"}, "Answer: no"},
-        {"taken back with Backspace", {"n", "\b", "y", "\r"}, "Answer: y"},
-        {"all taken back", {"y", "\xce\xbb", "\b", "\b", "\r"}, "Answer: Enter alone"},
-        {"a letter outside Latin, taken back", {"\xce\xbb", "\xd0\x96", "\b", "\r"}, "Answer: \xce\xbb"},
-        {"a key without a character types nothing", {std::string{'\0', '\xff'}, "y", "\r"}, "Answer: y"},
+        {"a lone n", {"n", "\r"}, {"", "n"}},
+        {"Enter alone", {"\r"}, {""}},
+        {"a word", {"n", "o", "\r"}, {"", "n", "no"}},
+        {"taken back with Backspace", {"n", "\b", "y", "\r"}, {"", "n", "", "y"}},
+        {"Backspace with nothing typed takes back no prompt", {"\b", "\b", "y", "\r"}, {"", "y"}},
+        {"a letter outside Latin, taken back whole", {"\xce\xbb", "\xd0\x96", "\b", "\r"},
+         {"", "\xce\xbb", "\xce\xbb\xd0\x96", "\xce\xbb"}},
+        {"a key without a character types nothing", {std::string{'\0', '\xff'}, "y", "\r"}, {"", "y"}},
     };
     for (const Case& c : cases) {
         const Heard h = hear(c.keys, 0, {});
-        ASSERT_GE(h.said.size(), 4u) << c.name;
-        EXPECT_EQ(h.said[2], c.answer) << c.name;
-        // Nothing typed is said before Enter: the next question follows.
-        EXPECT_EQ(h.said[3], "Select between small scale or large scale effect") << c.name;
+        ASSERT_GE(h.typed.size(), c.typed.size()) << c.name;
+        const std::vector<std::string> first(h.typed.begin(), h.typed.begin() + static_cast<std::ptrdiff_t>(c.typed.size()));
+        EXPECT_EQ(first, c.typed) << c.name;
+        // Enter ends the answer: the next question's field is empty.
+        EXPECT_EQ(h.typed.back(), "") << c.name;
     }
-}
-
-TEST(SpokenText, ASlowRunSaysSo) {
-    const Heard h = hear({"\r", "\r", "\r", "\r", " "}, 0, {});
-    ASSERT_GE(h.said.size(), 16u);
-    EXPECT_EQ(h.said[15], "The run starts: Sling shot Speed Up Small Scale Mass m3 = 0, slow update");
 }
 
 } // namespace

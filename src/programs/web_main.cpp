@@ -20,6 +20,7 @@
 #include "files/screen_pixels.hpp"
 #include "help/help_text.hpp"
 #include "hosts/web/browser_host.hpp"
+#include "narration/narration.hpp"
 
 namespace {
 
@@ -41,7 +42,8 @@ bool run_started = false;
 std::string table_text;
 std::vector<std::uint8_t> picture;
 
-void follow(slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
+// The table of runs and what the Save buttons save follow the cycle.
+void keep(slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
     switch (event) {
     case slingshot::CycleEvent::run_start:
         table = slingshot::RunTable{};
@@ -57,6 +59,52 @@ void follow(slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
         return;
     default:
         return;
+    }
+}
+
+using slingshot::BrowserHost;
+using slingshot::CycleEvent;
+
+// The page's keys field and buttons follow the cycle's moments.
+void follow(BrowserHost& host, CycleEvent event, const slingshot::CycleProgress& progress) {
+    switch (event) {
+    case CycleEvent::question:
+        host.follow(BrowserHost::Moment::question, progress.question);
+        break;
+    case CycleEvent::start_wait:
+        host.follow(BrowserHost::Moment::start_wait);
+        break;
+    case CycleEvent::run_start:
+    case CycleEvent::resume:
+        host.follow(BrowserHost::Moment::running);
+        break;
+    case CycleEvent::pause:
+        host.follow(BrowserHost::Moment::paused);
+        break;
+    case CycleEvent::end_wait:
+        host.follow(BrowserHost::Moment::end_wait);
+        break;
+    case CycleEvent::answer:
+    case CycleEvent::frame:
+    case CycleEvent::step:
+    case CycleEvent::report:
+        break;
+    }
+}
+
+// The narrator's sentences of one moment are one message: a question with
+// its heading, the report, each as one.
+void tell(BrowserHost& host, slingshot::Narrator& narrator, CycleEvent event, const slingshot::CycleProgress& now) {
+    std::string message;
+    for (const std::string& sentence : narrator.tell(event, now)) {
+        if (!message.empty()) message += ' ';
+        message += sentence;
+    }
+    if (message.empty()) return;
+    if (event == CycleEvent::question) {
+        host.ask(message);
+    } else {
+        host.say(message);
     }
 }
 
@@ -90,10 +138,17 @@ int main() {
     slingshot_page_set_up_runs(slingshot::help_markdown().c_str(), slingshot::runs_table_header);
     slingshot::BrowserHost host;
     slingshot::CycleProgress progress;
-    progress.listener = follow;
+    slingshot::Narrator narrator;
+    progress.listener = [&](CycleEvent event, const slingshot::CycleProgress& now) {
+        keep(event, now);
+        follow(host, event, now);
+        tell(host, narrator, event, now);
+    };
     for (;;) {
         slingshot::Console console(host);
         shown = &console.screen();
+        // Each new start of the program is told afresh.
+        narrator = slingshot::Narrator{};
         try {
             slingshot::main_cycle(console, &progress);
         } catch (const slingshot::ProgramEnded&) {

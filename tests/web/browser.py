@@ -236,14 +236,16 @@ class SeleniumPage:
         self.touch(self.centre_of(selector))
 
     def accessible(self):
-        """From Chromium's accessibility tree: the lines of the log, in order,
-        and the picture's role and name."""
+        """From Chromium's accessibility tree: the messages of the live
+        region, in order, and the picture's role and name."""
         nodes = self.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
         by_id = {n["nodeId"]: n for n in nodes}
         value = lambda n, key: (n.get(key) or {}).get("value")  # noqa: E731
+        live = lambda n: any(p.get("name") == "live" and (p.get("value") or {}).get("value") == "polite"  # noqa: E731
+                             for p in n.get("properties", []))
         lines, picture = [], None
         for n in nodes:
-            if value(n, "role") == "log":
+            if live(n) and not lines and not (n.get("parentId") and live(by_id.get(n["parentId"], {}))):
                 for child in n.get("childIds", []):
                     c = by_id.get(child)
                     if c and not c.get("ignored"):

@@ -36,8 +36,6 @@ const cases = [
   ['keypad Enter', down('Enter', 'NumpadEnter'), [13]],
   ['ESC', down('Escape', 'Escape'), [27]],
   ['Backspace', down('Backspace', 'Backspace'), [8]],
-  ['Tab', down('Tab', 'Tab'), [9]],
-  ['Shift+Tab', down('Tab', 'Tab', { shift: true }), [9]],
   // Keys without a character: the PC's codes.
   ['F1', down('F1', 'F1'), ext(59)],
   ['F4', down('F4', 'F4'), ext(62)],
@@ -57,7 +55,11 @@ const cases = [
   ['Alt+1', down('1', 'Digit1', { alt: true }), ext(120)],
   ['Alt+0', down('0', 'Digit0', { alt: true }), ext(129)],
   ['Alt+Enter', down('Enter', 'Enter', { alt: true }), 'fullscreen'],
-  // The browser's own.
+  // The browser's own: moving the focus,
+  ['Tab', down('Tab', 'Tab'), null],
+  ['Shift+Tab', down('Tab', 'Tab', { shift: true }), null],
+  ['F6', down('F6', 'F6'), null],
+  // reloading, the developer tools, closing, going back...
   ['F5', down('F5', 'F5'), null],
   ['F11', down('F11', 'F11'), null],
   ['F12', down('F12', 'F12'), null],

@@ -87,7 +87,7 @@ def the_page(t):
     t.screen([], what="the first question")
     size = p.js("const c = document.getElementById('screen'); return [c.id, c.width, c.height]")
     expect(size == ["screen", 640, 480], "the canvas is %r" % size)
-    expect(p.js("return document.activeElement.id") == "screen", "the canvas does not have the keyboard focus")
+    expect(p.js("return document.activeElement.id") == "typed", "the keys field does not have the keyboard focus")
     fetched = p.js("return performance.getEntriesByType('resource').map(e => e.name)")
     expect(fetched == [], "the page fetched %r" % fetched)
     style = p.js("const s = getComputedStyle(document.getElementById('screen'));"
@@ -100,7 +100,7 @@ def the_page(t):
     expect(all(k in help_line for k in ("Y or N", "Enter", "S ", "Esc", "Alt+Enter")), "the help line: " + help_line)
     p.click("#hide-help")
     shown = p.js("return [document.getElementById('help').offsetHeight, document.activeElement.id]")
-    expect(shown == [0, "screen"], "after Hide the help line's height and the focus: %r" % shown)
+    expect(shown == [0, "typed"], "after Hide the help line's height and the focus: %r" % shown)
 
 
 def finished_default_run(t):
@@ -309,9 +309,10 @@ BROWSERS_KEYS = [
     ("Ctrl+W", "w", "KeyW", {"ctrlKey": True}), ("Ctrl+Shift+I", "I", "KeyI", {"ctrlKey": True, "shiftKey": True}),
     ("Meta+R", "r", "KeyR", {"metaKey": True}), ("Meta+Q", "q", "KeyQ", {"metaKey": True}),
     ("Meta+Enter", "Enter", "Enter", {"metaKey": True}), ("Alt+arrow left", "ArrowLeft", "ArrowLeft", {"altKey": True}),
+    ("Tab", "Tab", "Tab", {}), ("Shift+Tab", "Tab", "Tab", {"shiftKey": True}), ("F6", "F6", "F6", {}),
 ]
 PROGRAMS_KEYS = [
-    ("y", "y", "KeyY", {}), ("Backspace", "Backspace", "Backspace", {}), ("Tab", "Tab", "Tab", {}),
+    ("y", "y", "KeyY", {}), ("Backspace", "Backspace", "Backspace", {}),
     ("F1", "F1", "F1", {}), ("arrow up", "ArrowUp", "ArrowUp", {}), ("Alt+Q", "q", "KeyQ", {"altKey": True}),
 ]
 PREVENTED = """
@@ -457,41 +458,97 @@ def axe_finds_nothing_in_any_state(t):
     audit("the ended line")
 
 
+# Records each message the live region gets, with the time it was put,
+# and speeds up the region's pace so that a case takes seconds.
+HEARD = """
+    window.heard = [...document.getElementById('spoken').children].map(n => [-1e9, n.textContent]);
+    new MutationObserver(records => records.forEach(r => r.addedNodes.forEach(n =>
+      heard.push([performance.now(), n.textContent])))).observe(document.getElementById('spoken'), {childList: true});
+    slingshotPage.speech.msPerCharacter = arguments[0];
+    slingshotPage.speech.msBetween = arguments[1];"""
+
+
+def in_order(text, parts):
+    """The first of parts not found in text after the ones before it."""
+    at = 0
+    for part in parts:
+        found = text.find(part, at)
+        if found < 0:
+            return part
+        at = found + len(part)
+    return None
+
+
 def a_screen_reader_hears_the_program(t):
     p = t.page
-
-    def heard(what, condition, timeout=10):
-        found = []
-        browser.wait_for(what, lambda: found.append(p.accessible()) or condition(*found[-1]), timeout)
-        return found[-1]
-
-    said, name = heard("the first question in the log", lambda lines, name: len(lines) >= 2)
-    first = ["Select between speed up or speed down", "Sling shot speed up ? (Y or N)"]
-    expect(said == first, "at the first question the log says %r" % said)
-    expect(name == "Sling shot, a question: Sling shot speed up ? (Y or N)", "the picture is named %r" % name)
-    p.keys("n", "Return", "Return", "n", "Return", "Return")
-    dialog = first + [
-        "Answer: n", "Select between small scale or large scale effect", "Small scale effect ?(Y or N)",
-        "Answer: Enter alone", "Select between Slow or Fast update", "Slow update ? (Y or N)", "Answer: n",
-        "Select mass of m3 = 0 or = 20", "Mass of m3 = 0 ? (Y or N)", "Answer: Enter alone",
-        "Select S for Single Step mode", "Select ESC to terminate simulation", "Select any key to start simulation"]
-    said, _ = heard("the answers and the start hint", lambda lines, name: len(lines) >= len(dialog))
-    expect(said == dialog, "at the start wait the log says %r" % said)
+    t.screen([], what="the first question")
+    p.js(HEARD, 10, 100)
+    label = p.js("return document.getElementById('typed').labels[0].textContent")
+    expect(label == "Select between speed up or speed down. Sling shot speed up? Y or N.",
+           "at the first question the keys field is labelled %r" % label)
+    p.keys("n")
+    browser.wait_for("the field shows the n typed", lambda: p.js("return document.getElementById('typed').value") == "n",
+                     5)
+    p.keys("Return", "Return", "n", "Return", "Return")
+    t.screen(FAST_DEFAULT[:0] + ["n", "Return", "Return", "n", "Return", "Return"], what="the start wait")
     p.keys("space")
     time.sleep(1.5)
     p.keys("S")
-    said, name = heard("Single Step Mode", lambda lines, name: lines[-1].startswith("Single Step Mode"))
-    n = int(said[-1].split()[-3])
-    run = ["The run starts: Sling shot Speed Down Small Scale Mass m3 = 0, fast update",
-           "Single Step Mode, frame %d of 625" % n]
-    expect(said == dialog + run, "paused, the log says %r" % said[len(dialog):])
-    expect(name == "Sling shot: paused at frame %d of 625" % n, "paused, the picture is named %r" % name)
+    spoken = lambda: p.js("return document.getElementById('spoken').textContent")  # noqa: E731
+    browser.wait_for("the pause", lambda: "Paused at frame" in spoken(), 10)
     p.keys("x")
-    report = ["The run has ended at frame 625 of 625.", "v3 str 51.64", "v3 end 34.65", "v3 escape 39.68",
-              "start angle m2 99.80"]
-    said, name = heard("the report", lambda lines, name: len(lines) >= len(dialog + run + report), 60)
-    expect(said == dialog + run + report, "after the run the log says %r" % said[len(dialog):])
-    expect(name == "Sling shot: the report: " + "; ".join(report[1:]), "at the report the picture is named %r" % name)
+    browser.wait_for("the report", lambda: "start angle 99.80 degrees" in spoken(), 60)
+    heard = p.js("return heard")
+    words = " ".join(text for _, text in heard)
+    missing = in_order(words, [
+        "Select between speed up or speed down. Sling shot speed up? Y or N.",
+        "Answer: n. Taken as the other choice: speed down.",
+        "Select between small scale or large scale effect. Small scale effect? Y or N.",
+        "Answer: Enter alone. Taken as the first choice: small scale.",
+        "Select between Slow or Fast update. Slow update? Y or N.",
+        "Answer: n. Taken as the other choice: fast update.",
+        "Select mass of m3 = 0 or = 20. Mass of m3 = 0? Y or N.",
+        "Answer: Enter alone. Taken as the first choice: m3's mass 0.",
+        "select any key to start simulation.",
+        "The run starts: speed down, small scale, fast update, m3's mass 0. "
+        "m3 leaves m1 at exactly the escape speed, 51.64.",
+        "Paused at frame ", "Running again from frame ",
+        "m2 and m3 passed closest in frame 263, 0.45 apart.",
+        "m3 leaves at 34.65, slower than the escape speed there, 39.68: it falls back to m1.",
+        "m3's speed at the start 51.64; at the end 34.65; the escape speed there 39.68; m2's start angle 99.80 degrees."])
+    expect(missing is None, "the live region never said %r in its place; it said %r" % (missing, words))
+    # Each message waits until the one before has had time to be read.
+    for (t0, before), (t1, after) in zip(heard, heard[1:]):
+        expect(t1 - t0 >= 100 + 10 * len(before) - 20, "%r came %.0f ms after %r" % (after, t1 - t0, before))
+    # Chromium's accessibility tree gives the same messages in the same order.
+    lines, name = p.accessible()
+    kept = [text for _, text in heard][-len(lines):]
+    expect(lines == kept, "the accessibility tree holds %r, the region got %r" % (lines, kept))
+    expect(name == "Sling shot: the report: v3 str 51.64; v3 end 34.65; v3 escape 39.68; start angle m2 99.80",
+           "at the report the picture is named %r" % name)
+
+
+def the_live_region_merges_and_keeps(t):
+    p = t.page
+    t.screen([], what="the first question")
+    p.js(HEARD, 20, 0)
+    # Messages that come while one is read are put after it, together, in
+    # the order they came.
+    p.js("""heard.length = 0; slingshotPage.speech.freeAt = 0;
+            ['one', 'two', 'three', 'four', 'five'].forEach(m => slingshotPage.say(m));""")
+    browser.wait_for("the messages after the first", lambda: len(p.js("return heard")) >= 2, 5)
+    time.sleep(0.5)
+    got = [text for _, text in p.js("return heard")]
+    expect(got == ["one", "two three four five"], "five messages at once were put as %r" % got)
+    caption = p.js("return document.getElementById('caption').textContent")
+    expect(caption == "five", "the caption shows %r, not the latest message" % caption)
+    # With no pace at all each is put alone; the region keeps the latest 20.
+    p.js("""slingshotPage.speech.msPerCharacter = 0;
+            for (let i = 1; i <= 30; ++i) slingshotPage.say('message ' + i);""")
+    time.sleep(0.3)
+    kept = p.js("return [...document.getElementById('spoken').children].map(e => e.textContent)")
+    want = ["message %d" % i for i in range(11, 31)]
+    expect(kept == want, "after 30 messages the region keeps %r" % kept)
 
 
 def seen_as_drawn(t, place, want, what):
@@ -937,7 +994,7 @@ CASES = [
     ("letters beyond Latin show as on the desktop", letters_beyond_latin),
     ("axe-core finds no violation at a question, the start wait, a run, a pause, the report and the end",
      axe_finds_nothing_in_any_state),
-    ("a screen reader hears the questions, the answers, the pause and the report, in order",
+    ("a screen reader hears the questions, the answers, the pause and the report, in order, one at a time",
      a_screen_reader_hears_the_program),
     ("Save picture and Save table in a pause: the render tool's PNG and CSV, the pause kept",
      saves_the_render_tools_files),
@@ -948,12 +1005,15 @@ CASES = [
      first_touch_measures_the_picture_again),
     ("zoomed to 200 and 400 %: the picture never smaller than at 100 %, no button overflowing",
      zoom_never_shrinks_the_picture),
+    ("the live region: messages that pile up are put together in order; it keeps the latest",
+     the_live_region_merges_and_keeps),
 ] + [("touch layout %dx%d: keys in the view and clear of the picture in every state" % (w, h),
       touch_layout_in_every_state(w, h), "file", False, (w, h, 2)) for w, h in VIEWPORTS]
 
 # The cases that need nothing of Chromium's own: run in every engine.
 EVERY_ENGINE = {"the_page", "finished_default_run", "all_answers_n", "single_step_in_slow_run", "escape_at_start_wait",
-                "escape_during_run", "key_at_end_wait", "keys_the_browser_keeps"}
+                "escape_during_run", "key_at_end_wait", "keys_the_browser_keeps",
+                "the_live_region_merges_and_keeps"}
 
 # And those Firefox's driver can run too.
 FIREFOX_TOO = {"zoom_never_shrinks_the_picture"}

@@ -53,6 +53,12 @@ EM_JS(void, slingshot_page_copy_font, (std::uint8_t* to), {
     Module['font'] = null;
 });
 EM_JS(void, slingshot_page_say, (const char* text), { slingshotPage.say(UTF8ToString(text)); });
+EM_JS(void, slingshot_page_ask, (const char* text), { slingshotPage.ask(UTF8ToString(text)); });
+EM_JS(void, slingshot_page_echo, (const char* text), { slingshotPage.echo(UTF8ToString(text)); });
+// The moment the cycle has come to, as BrowserHost::Moment numbers them.
+EM_JS(void, slingshot_page_follow, (int stage, int n), {
+    slingshotPage.follow(['question', 'start', 'run', 'paused', 'end'][stage], n);
+});
 EM_JS(void, slingshot_page_describe, (const char* text), { slingshotPage.describe(UTF8ToString(text)); });
 
 namespace slingshot {
@@ -133,8 +139,20 @@ void BrowserHost::show(Screen& screen) {
     for (const PixelRect& r : changed.rects()) put(display_->picture_rect(r));
 }
 
+void BrowserHost::follow(Moment moment, int question) { slingshot_page_follow(static_cast<int>(moment), question); }
+
+void BrowserHost::say(const std::string& message) { slingshot_page_say(message.c_str()); }
+
+void BrowserHost::ask(const std::string& question) {
+    slingshot_page_ask(question.c_str());
+    say(question);
+}
+
 void BrowserHost::tell_page() {
-    for (const std::string& line : spoken_.take_said()) slingshot_page_say(line.c_str());
+    if (spoken_.typed() != echoed_) {
+        echoed_ = spoken_.typed();
+        slingshot_page_echo(echoed_.c_str());
+    }
     if (spoken_.description() != described_) {
         described_ = spoken_.description();
         slingshot_page_describe(described_.c_str());

@@ -29,13 +29,25 @@ public:
     std::uint64_t clock_ticks() override;
     TextListener* text_listener() override { return &spoken_; }
 
+    // Where the cycle stands, as far as the page's keys field and buttons
+    // go; the values are the page's own (page.js, follow).
+    enum class Moment { question = 0, start_wait = 1, running = 2, paused = 3, end_wait = 4 };
+    // The cycle has come to `moment` (question number `question`): the
+    // page shows the keys field and the buttons of that moment.
+    void follow(Moment moment, int question = 0);
+    // Says a message: in the page's live region and as its caption.
+    void say(const std::string& message);
+    // Says a question and labels the keys field with it.
+    void ask(const std::string& question);
+
     // After the program has ended: shows its last screen and the page's
     // line saying so, and returns once the user asks for a new start.
     void wait_for_restart(Screen& screen);
 
 private:
     void show(Screen& screen);
-    // Hands the page what is to be said and what the picture now shows.
+    // Hands the page what has been typed of an answer and what the
+    // picture now shows.
     void tell_page();
 
     // The canvas's pixels, red, green, blue and alpha bytes in that order.
@@ -51,6 +63,7 @@ private:
     double start_ms_ = 0.0;
     SpokenText spoken_;
     std::string described_;
+    std::string echoed_;
 };
 
 } // namespace slingshot

@@ -14,9 +14,9 @@ var slingshotPage = (function () {
   function extended(code) { return [0, code]; }
   var otherKey = extended(255);
   var namedKeys = {
-    Enter: [13], Escape: [27], Backspace: [8], Tab: [9],
+    Enter: [13], Escape: [27], Backspace: [8],
     F1: extended(59), F2: extended(60), F3: extended(61), F4: extended(62),
-    F6: extended(64), F7: extended(65), F8: extended(66), F9: extended(67), F10: extended(68),
+    F7: extended(65), F8: extended(66), F9: extended(67), F10: extended(68),
     Home: extended(71), ArrowUp: extended(72), PageUp: extended(73), ArrowLeft: extended(75),
     ArrowRight: extended(77), End: extended(79), ArrowDown: extended(80), PageDown: extended(81),
     Insert: extended(82), Delete: extended(83),
@@ -60,12 +60,15 @@ var slingshotPage = (function () {
       return code >= 0 ? extended(code) : null;
     }
     if (character) return utf8(key);
+    // Tab, Shift+Tab and F6 move the browser's focus between the page's
+    // controls and its own bars.
+    if (key === 'Tab' || key === 'F6') return null;
     if (Object.prototype.hasOwnProperty.call(namedKeys, key)) return namedKeys[key];
     if (/^F(1[3-9]|2[0-4])$/.test(key)) return otherKey;
     return null;
   }
 
-  var canvas = null, stage = null, picture = null, endedLine = null, spoken = null, context = null;
+  var canvas = null, stage = null, picture = null, endedLine = null, context = null;
   var image = null, imageAt = -1;
   // The picture as shown: a canvas of the display's own pixels, drawn by
   // the program's scaler; canvas#screen beneath it keeps the 640 x 480
@@ -147,7 +150,8 @@ var slingshotPage = (function () {
     endedLine.hidden = true;
     keys = [];
     endedSaid = false;
-    canvas.focus();
+    follow('question', 1);
+    focusHome();
     resume(wake, 1);
   }
 
@@ -168,11 +172,19 @@ var slingshotPage = (function () {
     }
   }
 
+  // Where keys typed are the program's: the keys field, the picture, or
+  // the page itself. On a button Enter and Space press it, as on any
+  // button; elsewhere the keys are the browser's.
+  function typedForTheProgram(target) {
+    return !target || target === document.body || target === document.documentElement || target === canvas ||
+      target === typed;
+  }
+
   // Only keys that are the program's are taken from the browser; the rest
-  // (reload, the developer tools, closing the tab...) keep their meaning.
+  // (reload, the developer tools, closing the tab, moving the focus...)
+  // keep their meaning.
   function onKeyDown(e) {
-    // The page's own buttons, the table of runs and the help keep their keys.
-    if (ownPart(e.target)) return;
+    if (!typedForTheProgram(e.target)) return;
     var bytes = translateKey(e);
     if (bytes === 'fullscreen') {
       e.preventDefault();
@@ -235,7 +247,7 @@ var slingshotPage = (function () {
     var buttons = document.querySelectorAll('#keys button[data-key]');
     for (var i = 0; i < buttons.length; ++i) {
       var button = buttons[i];
-      // The keyboard's focus stays on the canvas.
+      // A tap or click leaves the keyboard's focus where it was.
       button.addEventListener('pointerdown', function (e) { e.preventDefault(); });
       button.addEventListener('click', (function (bytes) {
         return function (e) {
@@ -252,7 +264,7 @@ var slingshotPage = (function () {
       e.stopPropagation();
       document.getElementById('help').hidden = true;
       fit();
-      canvas.focus();
+      focusHome();
     });
   }
 
@@ -263,19 +275,22 @@ var slingshotPage = (function () {
     stage = document.getElementById('stage');
     picture = document.getElementById('picture');
     endedLine = document.getElementById('ended');
-    spoken = document.getElementById('spoken');
     context = canvas.getContext('2d', { alpha: false });
     context.imageSmoothingEnabled = false;
     display = document.getElementById('display');
     displayContext = display.getContext('2d', { alpha: false });
+    setUpControls();
+    setUpSpeech();
     document.addEventListener('keydown', onKeyDown);
     if (typeof slingshotEarlyKeys !== 'undefined' && slingshotEarlyKeys) {
       slingshotEarlyKeys.forEach(onKeyDown);
       slingshotEarlyKeys = null;
     }
     document.addEventListener('click', function (e) {
+      // The page's own bar, the table of runs and the help keep a click;
+      // elsewhere a click leaves the focus where keys are typed.
       if (ownPart(e.target)) return;
-      canvas.focus();
+      if (!(e.target.closest && e.target.closest('button, input'))) focusHome();
       // A tap on the picture is the Go key.
       if (!restartWaiter && e.target === canvas && document.documentElement.classList.contains('touch')) {
         press(touchKeys.go, false);
@@ -285,9 +300,11 @@ var slingshotPage = (function () {
     setUpTouch();
     setUpFullScreen();
     window.addEventListener('resize', fit);
+    // The picture's area changes too when the lines around it do.
+    if (window.ResizeObserver) new ResizeObserver(function () { fit(); }).observe(picture);
     document.addEventListener('fullscreenchange', fit);
     watchPixelRatio();
-    canvas.focus();
+    focusHome();
   }
 
   // Moved to a screen of another pixel density, the page gets no resize.
@@ -297,13 +314,156 @@ var slingshotPage = (function () {
       .addEventListener('change', function () { fit(); watchPixelRatio(); }, { once: true });
   }
 
-  // The program's words for screen readers, a line at a time; the log
-  // keeps the last of them for reading back.
-  function say(text) {
+  // ---- The keys field and the control bar ----
+  //
+  // Answers are typed into a real text field labelled with the question,
+  // so that a screen reader hands it the keys as it does any text field;
+  // what is typed there goes to the program as the same keys, and the
+  // field shows what the program has taken of the answer. Between the
+  // questions the field is labelled with what keys do at that moment.
+  var typed = null, typedLabel = null, controls = null;
+  var stageNow = 'question';
+  // The buttons each stage shows, the first of them where the focus goes
+  // when the button it was on goes away.
+  var stageButtons = {
+    question: ['end'],
+    start: ['start', 'end'],
+    run: ['pause', 'end'],
+    paused: ['step', 'resume', 'end'],
+    end: ['next', 'end'],
+  };
+  var stageLabels = {
+    question: 'Answer',
+    start: 'Keys: any key starts the run, S pauses it, Esc ends the program',
+    run: 'Keys: S pauses the run, Esc ends the program',
+    paused: 'Keys: S steps one frame, any other key resumes the run',
+    end: 'Keys: any key asks the questions again, Esc ends the program',
+  };
+  // What each button sends: Start, Resume and Start again are the Go key.
+  var buttonKeys = { start: otherKey, pause: utf8('s'), step: utf8('s'), resume: otherKey, next: otherKey, end: [27] };
+
+  // Where the keyboard's focus belongs when nothing else has it: the keys
+  // field; on a touch screen, where a field would bring up the on-screen
+  // keyboard, the page itself.
+  function focusHome() {
+    if (!typed) return;
+    if (restartWaiter) document.getElementById('again').focus();
+    else if (!document.documentElement.classList.contains('touch')) typed.focus();
+    else if (document.activeElement && !shown(document.activeElement)) document.activeElement.blur();
+  }
+
+  function shown(element) { return !!element && !element.hidden && element.getClientRects().length > 0; }
+
+  // The cycle has come to `stageName` (question `n` for a question).
+  function follow(stageName, n) {
+    if (!typed) return;
+    stageNow = stageName;
+    var wanted = stageButtons[stageName] || [];
+    var focused = document.activeElement;
+    Object.keys(buttonKeys).forEach(function (name) {
+      document.getElementById(name).hidden = wanted.indexOf(name) < 0;
+    });
+    controls.hidden = stageName === 'ended';
+    if (stageName !== 'question') setTypedLabel(stageLabels[stageName] || '');
+    else setTypedLabel('Answer to question ' + n + ' of 4');
+    echoed = '';
+    typed.value = '';
+    // The focus never stays on what is no longer shown.
+    if (focused && focused !== document.body && !shown(focused)) {
+      var first = wanted.length ? document.getElementById(wanted[0]) : null;
+      if (first && focused.parentNode === controls && stageName !== 'question') first.focus();
+      else focusHome();
+    }
+  }
+
+  function setTypedLabel(text) { if (typedLabel.textContent !== text) typedLabel.textContent = text; }
+
+  // The question being asked, as the field's label.
+  function ask(text) {
+    setUp();
+    setTypedLabel(text);
+  }
+
+  // What the program has taken of the answer being typed.
+  var echoed = '';
+  function echo(text) {
+    setUp();
+    echoed = text;
+    if (typed.value !== text) typed.value = text;
+  }
+
+  function setUpControls() {
+    typed = document.getElementById('typed');
+    typedLabel = document.getElementById('typed-label');
+    controls = document.getElementById('controls');
+    Object.keys(buttonKeys).forEach(function (name) {
+      document.getElementById(name).addEventListener('click', function (e) {
+        e.stopPropagation();
+        press(buttonKeys[name], false);
+      });
+    });
+    // Text that comes without key-downs of its own (an on-screen keyboard,
+    // pasting, an input method) is typed as the same characters; the field
+    // goes back to showing what the program took of them.
+    var typedIn = function () {
+      var value = typed.value;
+      var added = value.indexOf(echoed) === 0 ? value.slice(echoed.length) : value;
+      typed.value = echoed;
+      Array.from(added).forEach(function (c) { press(utf8(c), false); });
+    };
+    typed.addEventListener('input', function (e) { if (!e.isComposing) typedIn(); });
+    typed.addEventListener('compositionend', typedIn);
+  }
+
+  // ---- The program's words: one live region and a caption ----
+  //
+  // Each event's sentences are one message in a polite live region, and
+  // the latest shows as the caption under the picture. A message is put
+  // only once the one before has had time to be read; those that come
+  // meanwhile wait, and are put together, oldest first, as one message.
+  // The region keeps the last messages for reading back, dropping the
+  // oldest.
+  var spoken = null, caption = null;
+  var speech = {
+    // A screen reader's usual pace, about 180 words a minute, and a breath
+    // between two messages.
+    msPerCharacter: 65, msBetween: 400,
+    kept: 20,
+    waiting: [],   // messages not yet put, oldest first
+    freeAt: 0,     // when the last message put has been read
+    timer: null,
+  };
+
+  function setUpSpeech() {
+    spoken = document.getElementById('spoken');
+    caption = document.getElementById('caption');
+  }
+
+  function readingMs(text) { return speech.msBetween + speech.msPerCharacter * text.length; }
+
+  function putMessage() {
+    speech.timer = null;
+    if (speech.waiting.length === 0) return;
+    var now = performance.now();
+    if (now < speech.freeAt) {
+      speech.timer = setTimeout(putMessage, Math.ceil(speech.freeAt - now));
+      return;
+    }
+    var text = speech.waiting.join(' ');
+    speech.waiting = [];
     var line = document.createElement('p');
     line.textContent = text;
     spoken.appendChild(line);
-    while (spoken.childNodes.length > 100) spoken.removeChild(spoken.firstChild);
+    while (spoken.childNodes.length > speech.kept) spoken.removeChild(spoken.firstChild);
+    speech.freeAt = now + readingMs(text);
+  }
+
+  // Says a message: the caption at once, the live region when it is free.
+  function say(text) {
+    setUp();
+    caption.textContent = text;
+    speech.waiting.push(text);
+    if (!speech.timer) putMessage();
   }
 
   // An event of the page's own loop, after the next paint.
@@ -385,6 +545,10 @@ var slingshotPage = (function () {
       });
     },
     say: say,
+    ask: ask,
+    echo: echo,
+    follow: follow,
+    speech: speech,
     describe: function (text) {
       canvas.setAttribute('aria-label', text);
     },
@@ -393,14 +557,20 @@ var slingshotPage = (function () {
     stopped: function () {
       restartWaiter = null;
       keyWaiter = null;
+      follow('ended', 0);
     },
     waitForRestart: function (wake) {
       sleeping();
       keys = [];
       keyWaiter = null;
       endedLine.hidden = false;
-      // Said once, not again each time the picture is drawn afresh meanwhile.
-      if (!endedSaid) say(document.getElementById('ended-text').textContent);
+      // Said once, not again each time the picture is drawn afresh meanwhile;
+      // the focus goes to Start again once, from the controls now hidden.
+      if (!endedSaid) {
+        follow('ended', 0);
+        document.getElementById('again').focus();
+        say(document.getElementById('ended-text').textContent);
+      }
       endedSaid = true;
       if (areaChanged) resume(wake, 0);
       else restartWaiter = wake;

@@ -52,33 +52,16 @@ std::string frame_of_run(int frame) {
 
 } // namespace
 
-std::vector<std::string> SpokenText::take_said() {
-    std::vector<std::string> said;
-    said.swap(said_lines_);
-    return said;
+std::string SpokenText::typed() const {
+    return part_ == Part::dialog && prompt_ > 0 && line_.size() > prompt_ ? line_.substr(prompt_) : std::string();
 }
 
-void SpokenText::say(std::string text) { said_lines_.push_back(std::move(text)); }
-
-void SpokenText::waiting(WaitFor what) {
-    if (part_ == Part::dialog && said_ == 0) {
-        // A prompt: said before anything is typed after it.
+void SpokenText::waiting(WaitFor) {
+    if (part_ == Part::dialog && prompt_ == 0) {
+        // A prompt: written before anything is typed after it.
         if (const std::string prompt = squeezed(line_); !prompt.empty()) {
-            say(prompt);
-            said_ = line_.size();
+            prompt_ = line_.size();
             describe("Sling shot, a question: " + prompt);
-        }
-    } else if (part_ == Part::run) {
-        // The first wait of a run comes after its first frame: a slow run
-        // waits for the clock, a fast one for the display.
-        if (!run_announced_ && !header_.empty()) {
-            run_announced_ = true;
-            say("The run starts: " + header_ +
-                (what == WaitFor::tick ? ", slow update" : what == WaitFor::refresh ? ", fast update" : ""));
-        }
-        if (paused_ && what == WaitFor::key && frame_ != frame_said_) {
-            frame_said_ = frame_;
-            say("Paused at " + frame_of_run(frame_));
         }
     }
 }
@@ -86,19 +69,18 @@ void SpokenText::waiting(WaitFor what) {
 void SpokenText::program_ended() {
     part_ = Part::none;
     line_.clear();
-    said_ = 0;
+    prompt_ = 0;
     describe("Sling shot: the program has ended");
 }
 
 void SpokenText::cleared() {
     line_.clear();
-    said_ = 0;
+    prompt_ = 0;
     // The cycle clears the screen before its questions and before its run;
     // selecting the screen also clears it, before any question.
     if (part_ == Part::dialog && dialog_has_text_) {
         part_ = Part::run;
         header_.clear();
-        run_announced_ = false;
         frame_ = 0;
         paused_ = false;
         report_.clear();
@@ -112,7 +94,7 @@ void SpokenText::cleared() {
 
 void SpokenText::moved() {
     line_.clear();
-    said_ = 0;
+    prompt_ = 0;
 }
 
 void SpokenText::written(std::string_view text) { line_ += text; }
@@ -124,24 +106,22 @@ void SpokenText::erased() {
         line_.pop_back();
         if ((c & 0xC0) != 0x80) break;
     }
-    if (said_ > line_.size()) said_ = line_.size();
+    if (prompt_ > line_.size()) prompt_ = line_.size();
 }
 
 void SpokenText::line_ended() {
     const std::string line = std::move(line_);
-    const std::size_t said = said_;
+    const std::size_t prompt = prompt_;
     line_.clear();
-    said_ = 0;
+    prompt_ = 0;
     switch (part_) {
     case Part::none:
     case Part::dialog:
-        if (said > 0) {
-            const std::string answer = squeezed(std::string_view(line).substr(said));
-            say(answer.empty() ? "Answer: Enter alone" : "Answer: " + answer);
-        } else if (const std::string text = squeezed(line); !text.empty()) {
-            dialog_has_text_ = true;
-            say(text);
-            describe("Sling shot, the questions: " + text);
+        if (prompt == 0) {
+            if (const std::string text = squeezed(line); !text.empty()) {
+                dialog_has_text_ = true;
+                describe("Sling shot, the questions: " + text);
+            }
         }
         break;
     case Part::run:
@@ -155,7 +135,6 @@ void SpokenText::line_ended() {
 
 void SpokenText::report_line(const std::string& line) {
     if (line.empty()) return;
-    say(line);
     report_.push_back(line);
     std::string all = "Sling shot: the report";
     for (std::size_t i = 0; i < report_.size(); ++i) all += (i == 0 ? ": " : "; ") + report_[i];
@@ -171,8 +150,6 @@ void SpokenText::run_line(const std::string& line) {
         describe((paused_ ? "Sling shot: paused at " : "Sling shot: run, ") + frame_of_run(n));
     } else if (line == single_step_label) {
         paused_ = true;
-        frame_said_ = frame_;
-        say("Single Step Mode, " + frame_of_run(frame_));
         describe("Sling shot: paused at " + frame_of_run(frame_));
     } else if (line.empty()) {
         // The label blanked: the run goes on.
@@ -180,7 +157,6 @@ void SpokenText::run_line(const std::string& line) {
     } else if (frame_ > 0) {
         // The labels come before the first frame, the report after the last.
         part_ = Part::report;
-        say("The run has ended at " + frame_of_run(frame_) + ".");
         report_line(line);
     }
 }

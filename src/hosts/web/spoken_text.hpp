@@ -1,12 +1,11 @@
 #pragma once
-// The program's own words as a screen reader is to hear them, made from the
-// text it writes on the screen: each heading and question, each answer once
-// Enter ends it, the start hint, one line when a run starts and when it
-// ends, the report, and "Single Step Mode" with the frame while a run is
-// paused. Nothing is said per frame while a run goes; the frame counter
-// only changes what the screen is described as.
+// What the page's keys field and the picture's name show, made from the text
+// the program writes: the answer as typed so far, exactly as the screen
+// echoes it (Backspace taken back, keys without a character leaving
+// nothing), and what the screen shows now in a few words. The run's words
+// themselves come from the narrator, not from here.
 //
-// Plain C++ with no page in it, so that the tests can hear a whole cycle.
+// Plain C++ with no page in it, so that the tests can follow a whole cycle.
 
 #include <string>
 #include <string_view>
@@ -19,13 +18,13 @@ namespace slingshot {
 
 class SpokenText : public TextListener {
 public:
-    // What is to be said since the last call, oldest first.
-    std::vector<std::string> take_said();
     // What the screen shows now, in a few words: the picture's name.
     const std::string& description() const { return description_; }
+    // What has been typed of the answer, as the screen shows it.
+    std::string typed() const;
 
-    // The program is about to wait for `what`: a question's prompt is said
-    // then, before anything is typed; a paused run says its frame.
+    // The program is about to wait for `what`: a question's prompt is
+    // written then, before anything is typed.
     void waiting(WaitFor what);
     // The program has ended (ESC); the next text starts a new program.
     void program_ended();
@@ -39,7 +38,6 @@ public:
 private:
     enum class Part { none, dialog, run, report };
 
-    void say(std::string text);
     void describe(std::string text) { description_ = std::move(text); }
     void run_line(const std::string& line);
     void report_line(const std::string& line);
@@ -47,14 +45,11 @@ private:
     Part part_ = Part::none;
     bool dialog_has_text_ = false;
     std::string line_;       // the line being written, since its start or the last move
-    std::size_t said_ = 0;   // how much of line_ has been said already (a prompt)
+    std::size_t prompt_ = 0; // how much of line_ is the prompt, once it has been written
     std::string header_;     // the run's first line: its choices
-    bool run_announced_ = false;
     int frame_ = 0;
     bool paused_ = false;
-    int frame_said_ = 0;     // the last frame said while paused
     std::vector<std::string> report_;
-    std::vector<std::string> said_lines_;
     std::string description_;
 };
 
