@@ -1013,7 +1013,7 @@ CASES = [
 # The cases that need nothing of Chromium's own: run in every engine.
 EVERY_ENGINE = {"the_page", "finished_default_run", "all_answers_n", "single_step_in_slow_run", "escape_at_start_wait",
                 "escape_during_run", "key_at_end_wait", "keys_the_browser_keeps",
-                "the_live_region_merges_and_keeps"}
+                "the_live_region_merges_and_keeps", "s_held_to_the_report"}
 
 # And those Firefox's driver can run too.
 FIREFOX_TOO = {"zoom_never_shrinks_the_picture"}
