@@ -320,6 +320,27 @@ def check_refusals(c):
         left and "left %r" % left, os.listdir(c.path("a folder.gif")) and "wrote into the folder"])
 
 
+def check_match(c):
+    """--match says whether a capture shows the keys' screen, by its exit
+    status: the window and page tests take its word for every picture."""
+    capture = c.path("capture.png")
+    r = c.run("--cursor", capture, "Return", "Return")
+    if r.returncode != 0:
+        c.check("--match: a capture made", ["exit status %d: %s" % (r.returncode, r.stderr.strip())])
+        return
+    cases = [
+        ("the keys that made it", ["Return", "Return"], 0, ""),
+        ("one key more", ["Return", "Return", "n"], 1, "capture.png differs from the screen in"),
+        ("another answer", ["n", "Return", "Return"], 1, "capture.png differs from the screen in"),
+    ]
+    for what, keys, status, text in cases:
+        r = c.run("--match", capture, *keys)
+        c.check("--match, %s: exit status %d" % (what, status), [
+            r.returncode != status and "exit status %d" % r.returncode,
+            text not in r.stderr and "stderr %r" % r.stderr,
+        ])
+
+
 def check_keys(c):
     """Keys as the window takes them, and every key given pressed."""
     fast = ["Return", "Return", "n", "Return", "Return", "space"]
@@ -561,6 +582,7 @@ def main():
         check_words(c)
         check_sound(c)
         check_refusals(c)
+        check_match(c)
         check_keys(c)
         check_devices(c)
         check_shared_files(c)

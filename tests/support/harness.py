@@ -2,11 +2,17 @@
 runs, how a case fails, and how a table of cases is run and reported.
 
 A case is a tuple whose first item is its name; the test's run_one(*case)
-returns None when the case passed and the failure's detail when it did not."""
+returns None when the case passed and the failure's detail when it did not.
+With SLINGSHOT_STOP_AT_FAILURE=1 in the environment a table stops at its
+first failure: the cases not yet started are not run (scripts/plant-faults
+asks for it, where one failure is all it needs to know); with
+SLINGSHOT_TEST_WORKERS=N it runs N cases side by side instead of the test's
+own number."""
 
 import concurrent.futures
 import os
 import sys
+import threading
 import traceback
 
 FAST_DEFAULT = ["Return", "Return", "n", "Return", "Return"]  # speed up, small, fast, m3 mass 0
@@ -62,25 +68,39 @@ def command_line(usage, missing_tools):
     return args, only
 
 
+_NOT_RUN = object()
+
+
 def run_cases(cases, run_one, workers, skipped=()):
     """Runs the cases side by side, prints each one's outcome in the table's
     order and a last line of the counts; returns the exit status."""
-    failures = 0
+    failures = not_run = 0
+    stop = threading.Event() if os.environ.get("SLINGSHOT_STOP_AT_FAILURE") == "1" else None
+    workers = int(os.environ.get("SLINGSHOT_TEST_WORKERS") or workers)
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(len(cases), workers))) as pool:
-        futures = [pool.submit(_outcome, run_one, case) for case in cases]
+        futures = [pool.submit(_outcome, run_one, case, stop) for case in cases]
         for case, f in zip(cases, futures):
             detail = f.result()
-            print(("ok      " if detail is None else "FAILED  ") + case[0])
+            if detail is _NOT_RUN:
+                not_run += 1
+                continue
+            print(("ok      " if detail is None else "FAILED  ") + case[0], flush=True)
             if detail:
                 failures += 1
                 print("        " + detail.replace("\n", "\n        "))
     tail = ", %d skipped" % len(skipped) if skipped else ""
-    print("%d passed, %d failed%s" % (len(cases) - failures, failures, tail))
+    tail += ", %d not run after the first failure" % not_run if not_run else ""
+    print("%d passed, %d failed%s" % (len(cases) - failures - not_run, failures, tail))
     return 1 if failures else 0
 
 
-def _outcome(run_one, case):
+def _outcome(run_one, case, stop):
+    if stop is not None and stop.is_set():
+        return _NOT_RUN
     try:
-        return run_one(*case)
+        detail = run_one(*case)
     except Exception as e:  # noqa: BLE001 - every failure is reported by case
-        return failure_detail(e)
+        detail = failure_detail(e)
+    if detail is not None and stop is not None:
+        stop.set()
+    return detail

@@ -272,6 +272,21 @@ def key_storm_then_escape(t):
     expect(took < 1.0, "ended %.2f s after the keys" % took)
 
 
+def key_flood_then_escape(t):
+    p = t.page
+    p.keys(*SLOW_DEFAULT, "space")
+    time.sleep(1.0)
+    # In one task of the page's, so that the program takes none of them
+    # before ESC comes: more keys wait than the page keeps.
+    p.js("""const s = document.getElementById('screen');
+            const down = (key, code) => s.dispatchEvent(
+              new KeyboardEvent('keydown', {key, code, bubbles: true, cancelable: true}));
+            for (let i = 0; i < 100; ++i) down('x', 'KeyX');
+            down('Escape', 'Escape');""")
+    took = t.ended(timeout=1.0, what="ESC after 100 keys at once ends the run within a second")
+    expect(took < 1.0, "ended %.2f s after the keys" % took)
+
+
 def key_at_end_wait(t):
     p = t.page
     p.keys(*FAST_DEFAULT, "space")
@@ -974,6 +989,7 @@ CASES = [
     ("ESC at the start wait: the ended line, Enter starts again", escape_at_start_wait),
     ("ESC during a run: the last frame stays, a click starts again", escape_during_run),
     ("100 keys then ESC during a slow run: ended within a second", key_storm_then_escape),
+    ("100 keys and ESC at once during a slow run: ended within a second", key_flood_then_escape),
     ("a key at the end wait: the questions again", key_at_end_wait),
     ("Alt+Enter toggles full screen; it and Alt+letter never reach an answer", page_keys_never_reach_the_program),
     ("the display canvas fills the area sharply, at 1920 x 937 and on resize", page_fills_its_area_sharply),
