@@ -369,12 +369,17 @@ def touch_keys_beside_the_picture(t):
     t.screen([], what="the first question")
     layout = p.js("""
         const box = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
-        return {picture: box(document.getElementById('screen')), view: [innerWidth, innerHeight],
+        return {picture: box(document.getElementById('screen')), area: box(document.getElementById('picture')),
+                view: [innerWidth, innerHeight],
                 keys: [...document.querySelectorAll('#keys button[data-key]')].map(b => [b.textContent, b.getAttribute('aria-label') || b.textContent, box(b)])}""")
     left, top, right, bottom = layout["picture"]
     w, h = layout["view"]
     expect(left >= 0 and top >= 0 and right <= w and bottom <= h, "the picture %r is not all in the view %r"
            % (layout["picture"], layout["view"]))
+    # Centred in its area, to a device pixel.
+    al, at, ar, ab = layout["area"]
+    expect(abs((left - al) - (ar - right)) <= 1 and abs((top - at) - (ab - bottom)) <= 1,
+           "the picture %r is not centred in its area %r" % (layout["picture"], layout["area"]))
     names = [k[0] for k in layout["keys"]]
     expect(names == ["Y", "N", "Enter", "S", "Esc", "Go"], "the touch keys are %r" % names)
     for name, label, (kl, kt, kr, kb) in layout["keys"]:
