@@ -6,6 +6,9 @@
 // the cycle's listener keeps the run's figures, and the page asks for them
 // (and for the screen's pixels) when a Save button is pressed, between the
 // program's waits.
+//
+// The run's sound is made here too and handed to the page a frame at a
+// time; the page plays it while its Sound switch is on.
 
 #include <emscripten.h>
 
@@ -21,6 +24,7 @@
 #include "help/help_text.hpp"
 #include "hosts/web/browser_host.hpp"
 #include "narration/narration.hpp"
+#include "sound/run_sound.hpp"
 
 namespace {
 
@@ -32,6 +36,12 @@ EM_JS(void, slingshot_page_set_up_runs, (const char* help, const char* runs_head
 EM_JS(void, slingshot_page_run_started, (const char* scenario), {
     slingshotRuns.runStarted(UTF8ToString(scenario));
 });
+// The rate of the run's sound, and the samples it adds, to be played after
+// those before.
+EM_JS(void, slingshot_page_sound_rate, (int rate), { slingshotSound.rate(rate); });
+EM_JS(void, slingshot_page_play, (const std::int16_t* samples, int count), {
+    slingshotSound.play(samples, count);
+});
 // A run is over: its row of the table of runs.
 EM_JS(void, slingshot_page_run_ended, (const char* row), { slingshotRuns.runEnded(UTF8ToString(row)); });
 
@@ -41,6 +51,15 @@ slingshot::RunTable table;
 bool run_started = false;
 std::string table_text;
 std::vector<std::uint8_t> picture;
+
+// The run's sound, made whether or not the page plays it, so that the
+// Sound button turns it on in the middle of a run as it would have been.
+slingshot::RunSound sound;
+
+void play(slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
+    const auto samples = sound.hear(event, p);
+    if (!samples.empty()) slingshot_page_play(samples.data(), static_cast<int>(samples.size()));
+}
 
 // The table of runs and what the Save buttons save follow the cycle.
 void keep(slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
@@ -135,12 +154,14 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* slingshot_page_screen_rgba() {
 } // extern "C"
 
 int main() {
+    slingshot_page_sound_rate(slingshot::sound_rate);
     slingshot_page_set_up_runs(slingshot::help_markdown().c_str(), slingshot::runs_table_header);
     slingshot::BrowserHost host;
     slingshot::CycleProgress progress;
     slingshot::Narrator narrator;
     progress.listener = [&](CycleEvent event, const slingshot::CycleProgress& now) {
         keep(event, now);
+        play(event, now);
         follow(host, event, now);
         tell(host, narrator, event, now);
     };

@@ -32,12 +32,18 @@ def frame_bounds(frames, slow):
 
 
 def frequency(samples):
-    """Hz of a steady stretch, from its first to its last upward zero
-    crossing; 0 when it has fewer than two."""
-    at = [i for i in range(1, len(samples)) if samples[i - 1] < 0 <= samples[i]]
-    if len(at) < 2:
+    """Hz of a steady stretch: the period is the least-squares slope of its
+    upward zero crossings (each placed between its two samples), so that a
+    click over one of them moves it little. 0 with fewer than two."""
+    at = [i - 1 + samples[i - 1] / (samples[i - 1] - samples[i])
+          for i in range(1, len(samples)) if samples[i - 1] < 0 <= samples[i]]
+    n = len(at)
+    if n < 2:
         return 0.0
-    return (len(at) - 1) * RATE / (at[-1] - at[0])
+    mean_k, mean_t = (n - 1) / 2, sum(at) / n
+    slope = (sum((k - mean_k) * (t - mean_t) for k, t in enumerate(at)) /
+             sum((k - mean_k) ** 2 for k in range(n)))
+    return RATE / slope
 
 
 def pitch_track(samples, frames, slow):

@@ -15,14 +15,18 @@ prints the page's size, the time to the first question, the page's own time
 per frame of a fast run, and the browser's processor use while it waits and
 during a slow run."""
 
+import base64
+import csv
 import functools
 import io
 import http.server
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import sys
+import tempfile
 import threading
 import time
 import urllib.parse
@@ -30,6 +34,7 @@ import urllib.parse
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [here, os.path.join(here, "..", "support")]
 import browser  # noqa: E402
+import sound_track  # noqa: E402
 from harness import (FAST_DEFAULT, SLOW_DEFAULT, Failure, command_line, expect, failure_detail,  # noqa: E402
                      file_name, run_cases)
 
@@ -721,6 +726,107 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+# Keeps what the page hands Web Audio, as the audio thread's worklet gets
+# it (or, without one, as buffers of its own): each part's samples.
+CAPTURE_SOUND = """
+    window.played = [];
+    window.playedBy = new Set();
+    const post = MessagePort.prototype.postMessage;
+    MessagePort.prototype.postMessage = function (data) {
+        if (data instanceof Float32Array) { played.push({rate: 24000, samples: Array.from(data)}); playedBy.add('worklet'); }
+        return post.apply(this, arguments);
+    };
+    const start = AudioBufferSourceNode.prototype.start;
+    AudioBufferSourceNode.prototype.start = function (when) {
+        played.push({rate: this.buffer.sampleRate, samples: Array.from(this.buffer.getChannelData(0))});
+        playedBy.add('buffers');
+        return start.apply(this, arguments);
+    };"""
+
+
+# What was kept, back to back, played through an OfflineAudioContext at its
+# own rate, as 16-bit samples in base64.
+RENDER_SOUND = """
+    const total = played.reduce((n, p) => n + p.samples.length, 0), rate = played[0].rate;
+    const offline = new OfflineAudioContext(1, total, rate);
+    const buffer = offline.createBuffer(1, total, rate), channel = buffer.getChannelData(0);
+    let at = 0;
+    for (const p of played) {
+        channel.set(p.samples, at);
+        at += p.samples.length;
+    }
+    const source = offline.createBufferSource();
+    source.buffer = buffer;
+    source.connect(offline.destination);
+    source.start(0);
+    window.rendered = null;
+    offline.startRendering().then(b => {
+        const f = b.getChannelData(0), bytes = new Uint8Array(f.length * 2), view = new DataView(bytes.buffer);
+        for (let i = 0; i < f.length; ++i) view.setInt16(2 * i, Math.round(f[i] * 32768), true);
+        let text = '';
+        for (let i = 0; i < bytes.length; i += 0x1000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x1000));
+        window.rendered = btoa(text);
+    });"""
+
+
+def sound_of_a_fast_run(t):
+    """The Sound switch: off at first; on, Web Audio plays what the render
+    tool's WAV holds for the same keys, sample for sample, and its pitch
+    follows m3's speed frame by frame; kept on over a reload."""
+    p = t.page
+    t.screen([], what="the first question")
+    p.js(CAPTURE_SOUND)
+    state = p.js("return [document.getElementById('sound').getAttribute('aria-pressed'), "
+                 "sessionStorage.getItem('slingshot-sound')]")
+    expect(state == ["false", "off"], "the Sound button at first (pressed, kept): %r" % state)
+    keys = FAST_DEFAULT + ["space"]
+    p.click("#sound")
+    p.click("#screen")  # the keys are the program's again
+    browser.wait_for("the sound on", lambda: p.js(
+        "return slingshotSound.isOn() && document.getElementById('sound').getAttribute('aria-pressed') === 'true'"), 5)
+    p.keys(*keys)
+    t.screen(keys, timeout=60, what="the fast run's report, the sound on")
+    time.sleep(1)
+    count = p.js("return played.length")
+    expect(count > 625, "the page played %d buffers, want one a frame and the end notes" % count)
+    by = p.js("return Array.from(playedBy)")
+    expect(by == ["worklet"], "the sound went %r, not to the audio thread's worklet" % by)
+    p.js(RENDER_SOUND)
+    data = browser.wait_for_value("the offline rendering", lambda: p.js("return window.rendered"), 30)
+    raw = base64.b64decode(data)
+    heard = list(struct.unpack("<%dh" % (len(raw) // 2), raw))
+
+    with tempfile.TemporaryDirectory(prefix="slingshot-sound-") as folder:
+        wav, csv_path = os.path.join(folder, "fast.wav"), os.path.join(folder, "fast.csv")
+        for out in (wav, csv_path):
+            subprocess.run([t.renders.render, out, *keys], check=True, capture_output=True)
+        want, _ = sound_track.read_wav(wav)
+        with open(csv_path, newline="") as f:
+            speed3 = [float(row["speed3"]) for row in csv.DictReader(f)]
+    got, want_heard = sound_track.without_silence(heard), sound_track.without_silence(want)
+    expect(got == want_heard, "the page played %d samples that are not silence, the WAV has %d" %
+           (len(got), len(want_heard)))
+    # The pitch track of the frames, 1/60 s each, the first buffer played
+    # being frame 1's: the WAV's, and following m3's speed (a frame's six
+    # or seven periods give its pitch to about 1 %).
+    track = sound_track.pitch_track(heard, 625, slow=False)
+    wav_track = sound_track.pitch_track(want, 625, slow=False)
+    far = max(abs(a - b) for a, b in zip(track, wav_track))
+    expect(far < 0.01, "the page's pitch track differs from the WAV's by up to %.2f Hz" % far)
+    r = sound_track.correlation(speed3, track)
+    worst = max(range(625), key=lambda i: abs(track[i] - 8 * speed3[i]))
+    expect(r > 0.999 and abs(track[worst] - 8 * speed3[worst]) < 4,
+           "pitch against speed3: correlation %.5f, frame %d at %.1f Hz for speed %.2f" %
+           (r, worst + 1, track[worst], speed3[worst]))
+    print("        page's pitch track (frame, speed3, Hz): " + ", ".join(
+        "%d %.2f %.1f" % (f, speed3[f - 1], track[f - 1]) for f in (1, 100, 258, 400, 625)))
+
+    p.js("location.reload()")
+    t.screen([], timeout=30, what="the first question after a reload")
+    expect(p.js("return document.getElementById('sound').getAttribute('aria-pressed')") == "true",
+           "the Sound button is not pressed after a reload")
+
+
 def from_a_web_server(t):
     t.screen([], what="the first question, served over HTTP")
     fetched = t.page.js("return performance.getEntriesByType('resource').map(e => e.name)")
@@ -1002,6 +1108,8 @@ CASES = [
     ("a phone in portrait: the display canvas fills the width, shown one pixel for one", phone_fills_its_width, "file",
      False, PHONE),
     ("served over HTTP: the same page", from_a_web_server, "http"),
+    ("the Sound switch: a fast run's sound through Web Audio, the render tool's WAV, its pitch following m3's speed",
+     sound_of_a_fast_run),
     ("an internal fault shows a line instead of a page that takes no keys", internal_fault_says_so, "file", True),
     ("a browser without DecompressionStream: a line says so", in_a_browser_without("DecompressionStream")),
     ("a browser without WebAssembly: a line says so", in_a_browser_without("WebAssembly")),
@@ -1080,6 +1188,28 @@ def browser_cpu(url, seconds=5):
         page.stop()
 
 
+def fast_run_ms_a_frame(page_path, renders, sound):
+    """The page's own time a frame in a fast run, with the Sound switch
+    off or on."""
+    page = browser.Page("file://" + page_path)
+    try:
+        t = Case(page, renders, None, "measure")
+        t.screen([], timeout=30, what="the first question")
+        if sound:
+            page.click("#sound")
+            page.click("#screen")
+            browser.wait_for("the sound on", lambda: page.js("return slingshotSound.isOn()"), 5)
+        page.keys(*FAST_DEFAULT)
+        t.screen(FAST_DEFAULT, what="the start wait")
+        time.sleep(1)
+        before = page.stats()
+        page.keys("space")
+        browser.wait_for("the fast run's 625 frames", lambda: page.stats()["wakes"] >= before["wakes"] + 626, 60)
+        return (page.stats()["busyMs"] - before["busyMs"]) / 625
+    finally:
+        page.stop()
+
+
 def measure(page_path, renders):
     """The figures the page is judged by."""
     size = os.path.getsize(page_path)
@@ -1117,13 +1247,17 @@ def measure(page_path, renders):
     finally:
         page.stop()
     ticking_cpu = browser_cpu(ticking_canvas(*shown))
+    # Three fast runs each way, the least of each.
+    silent = min(fast_run_ms_a_frame(page_path, renders, False) for _ in range(3))
+    heard = min(fast_run_ms_a_frame(page_path, renders, True) for _ in range(3))
     print("measured: page %d bytes; first question on the canvas %.0f ms after navigation began "
           "(%.2f s after asking chromedriver to open it); a fast run of 625 frames took %.1f s, the page's "
           "code %.3f ms a frame; browser processes' CPU at the start wait %.1f%% of a core (%d wakes of the "
           "program in 5 s; a blank page: %.1f%%), during a slow run %.1f%% (a canvas changing one pixel a "
-          "tick, shown as large: %.1f%%)"
+          "tick, shown as large: %.1f%%); the page's code a frame of a fast run, the least of three: %.3f ms "
+          "with the sound off, %.3f ms with it on (%+.0f%%)"
           % (size, first_put, opened, fast_seconds, per_frame_ms, wait_cpu * 100, idle_wakes, blank_cpu * 100,
-             slow_cpu * 100, ticking_cpu * 100))
+             slow_cpu * 100, ticking_cpu * 100, silent, heard, (heard / silent - 1) * 100))
 
 
 def main():
