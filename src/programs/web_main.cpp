@@ -21,16 +21,15 @@
 #include "files/run_table.hpp"
 #include "files/runs_table.hpp"
 #include "files/screen_pixels.hpp"
-#include "help/help_text.hpp"
 #include "hosts/web/browser_host.hpp"
 #include "narration/narration.hpp"
 #include "sound/run_sound.hpp"
 
 namespace {
 
-// The help for the page's panel and the header of its table of runs.
-EM_JS(void, slingshot_page_set_up_runs, (const char* help, const char* runs_header), {
-    slingshotRuns.setUp(UTF8ToString(help), UTF8ToString(runs_header));
+// The header of the page's table of runs.
+EM_JS(void, slingshot_page_set_up_runs, (const char* runs_header), {
+    slingshotRuns.setUp(UTF8ToString(runs_header));
 });
 // A run has started: its scenario's short name, for the files' names.
 EM_JS(void, slingshot_page_run_started, (const char* scenario), {
@@ -155,7 +154,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* slingshot_page_screen_rgba() {
 
 int main() {
     slingshot_page_sound_rate(slingshot::sound_rate);
-    slingshot_page_set_up_runs(slingshot::help_markdown().c_str(), slingshot::runs_table_header);
+    slingshot_page_set_up_runs(slingshot::runs_table_header);
     slingshot::BrowserHost host;
     slingshot::CycleProgress progress;
     slingshot::Narrator narrator;

@@ -580,8 +580,8 @@ var slingshotPage = (function () {
 
 // The page's side of keeping runs (src/programs/web_main.cpp): the help
 // panel, Save picture and Save table, and the table of the visit's runs,
-// kept on the device across reloads. The program hands over the help's
-// text, each run's start and each run's row; the files come from its own
+// kept on the device across reloads. The program hands over the table's
+// header, each run's start and each run's row; the files come from its own
 // code: the run's CSV as the render tool writes it, the screen's pixels,
 // which the browser's own PNG encoder turns into the picture.
 var slingshotRuns = (function () {
@@ -728,11 +728,13 @@ var slingshotRuns = (function () {
   }
 
   return {
-    setUp: function (helpMarkdown, runsHeader) {
+    // The help comes with the page (slingshotHelp, put in by the build
+    // from the program's own help); the table's header from the program.
+    setUp: function (runsHeader) {
       if (ready) return;
       ready = true;
       header = runsHeader;
-      showHelpText(helpMarkdown);
+      showHelpText(typeof slingshotHelp === 'string' ? slingshotHelp : '');
       setUpHelp();
       byId('save-picture').addEventListener('click', savePicture);
       byId('save-table').addEventListener('click', saveTable);
