@@ -973,7 +973,7 @@ LAYOUT = """
     const ended = document.getElementById('ended');
     return {view: [innerWidth, innerHeight], display: box(document.getElementById('display')),
             keys: [...document.querySelectorAll('#keys button')].filter(shown).map(b => [b.textContent, box(b)]),
-            page: [...document.querySelectorAll('#bar button, #help button')].filter(shown)
+            page: [...document.querySelectorAll('#controls button, #controls input, #bar button, #help button')].filter(shown)
                     .map(b => [b.textContent, box(b)]),
             ended: shown(ended) ? box(ended) : null,
             again: shown(ended) ? box(document.getElementById('again')) : null,
