@@ -36,10 +36,11 @@ EM_JS(void, slingshot_page_run_started, (const char* scenario), {
     slingshotRuns.runStarted(UTF8ToString(scenario));
 });
 // The rate of the run's sound, and the samples it adds, to be played after
-// those before.
+// those before; `more` when the next are due within a display refresh (a
+// fast run's frame), so that the page may hand them on together.
 EM_JS(void, slingshot_page_sound_rate, (int rate), { slingshotSound.rate(rate); });
-EM_JS(void, slingshot_page_play, (const std::int16_t* samples, int count), {
-    slingshotSound.play(samples, count);
+EM_JS(void, slingshot_page_play, (const std::int16_t* samples, int count, int more), {
+    slingshotSound.play(samples, count, more);
 });
 // A run is over: its row of the table of runs.
 EM_JS(void, slingshot_page_run_ended, (const char* row), { slingshotRuns.runEnded(UTF8ToString(row)); });
@@ -57,7 +58,8 @@ slingshot::RunSound sound;
 
 void play(slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
     const auto samples = sound.hear(event, p);
-    if (!samples.empty()) slingshot_page_play(samples.data(), static_cast<int>(samples.size()));
+    const bool more = event == slingshot::CycleEvent::frame && !p.paused && !p.options.slow_update;
+    if (!samples.empty()) slingshot_page_play(samples.data(), static_cast<int>(samples.size()), more ? 1 : 0);
 }
 
 // The table of runs and what the Save buttons save follow the cycle.

@@ -762,13 +762,16 @@ var slingshotRuns = (function () {
 // go to a worklet on the audio thread, which plays them one after the
 // other (a twentieth of a second of silence first when it had run dry) and
 // drops what comes while a quarter of a second is queued, so that the sound
-// keeps pace with the picture. Where there is no worklet (a page served
-// over plain HTTP), each part is scheduled as a buffer of its own.
+// keeps pace with the picture. A fast run's frames go to it three at a
+// time, a twentieth of a second, as each hand-over costs the page more than
+// the samples themselves. Where there is no worklet (a page served over
+// plain HTTP), each part is scheduled as a buffer of its own.
 var slingshotSound = (function () {
   'use strict';
 
   var storageKey = 'slingshot-sound', rate = 0; // samples a second, as the program says
   var on = false, audio = null, worklet = null, next = 0, toggle = null;
+  var pending = [], pendingCount = 0; // what is yet to be handed on
 
   var player = 'registerProcessor("slingshot-sound", class extends AudioWorkletProcessor {' +
     'constructor() { super(); this.parts = []; this.at = 0; this.queued = 0;' +
@@ -829,11 +832,23 @@ var slingshotSound = (function () {
     set(stored());
   }
 
-  // count samples, 16-bit, at samples in the program's memory.
-  function play(samples, count) {
-    if (!on || !audio || audio.state !== 'running') return;
-    var part = new Float32Array(count), from = HEAP16.subarray(samples >> 1, (samples >> 1) + count);
-    for (var i = 0; i < count; ++i) part[i] = from[i] / 32768;
+  // count samples, 16-bit, at samples in the program's memory; more when
+  // the next are due within a display refresh.
+  function play(samples, count, more) {
+    if (!on || !audio || audio.state !== 'running') {
+      pending = [];
+      pendingCount = 0;
+      return;
+    }
+    pending.push(HEAP16.slice(samples >> 1, (samples >> 1) + count));
+    pendingCount += count;
+    if (more && pendingCount < rate / 20) return;
+    var part = new Float32Array(pendingCount), at = 0;
+    for (var p = 0; p < pending.length; ++p) {
+      for (var i = 0; i < pending[p].length; ++i) part[at++] = pending[p][i] / 32768;
+    }
+    pending = [];
+    pendingCount = 0;
     if (worklet) {
       worklet.port.postMessage(part, [part.buffer]);
       return;
@@ -841,13 +856,13 @@ var slingshotSound = (function () {
     var now = audio.currentTime;
     if (next < now) next = now + 0.05;
     if (next - now > 0.25) return;
-    var buffer = audio.createBuffer(1, count, rate);
+    var buffer = audio.createBuffer(1, part.length, rate);
     buffer.copyToChannel(part, 0);
     var source = audio.createBufferSource();
     source.buffer = buffer;
     source.connect(audio.destination);
     source.start(next);
-    next += count / rate;
+    next += part.length / rate;
   }
 
   return { setUp: setUp, play: play, isOn: function () { return on; }, rate: function (r) { rate = r; } };
