@@ -35,6 +35,8 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [here, os.path.join(here, "..", "support")]
 import browser  # noqa: E402
 import sound_track  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
 from harness import (FAST_DEFAULT, SLOW_DEFAULT, Failure, command_line, expect, failure_detail,  # noqa: E402
                      file_name, run_cases)
 
@@ -574,6 +576,119 @@ def the_live_region_merges_and_keeps(t):
     kept = p.js("return [...document.getElementById('spoken').children].map(e => e.textContent)")
     want = ["message %d" % i for i in range(11, 31)]
     expect(kept == want, "after 30 messages the region keeps %r" % kept)
+
+
+# The page's controls the keyboard can reach, in the page's order: every
+# element that takes the focus and is shown.
+REACHABLE = """
+    return [...document.querySelectorAll('button, input, [tabindex]')]
+      .filter(e => !e.disabled && e.tabIndex >= 0 && e.getClientRects().length > 0 && !e.closest('[hidden]'))
+      .map(e => e.id);"""
+FOCUSED = "const e = document.activeElement; return e && e !== document.body ? e.id : null"
+
+
+def tab_goes_through_every_control(t):
+    p = t.page
+    t.screen([], what="the first question")
+    for state, keys in (("a question", []), ("the start wait", FAST_DEFAULT)):
+        p.js("document.getElementById('typed').focus()")
+        p.keys(*keys)
+        t.screen(keys, what=state)
+        reachable = p.js(REACHABLE)
+        for key, order in (("Tab", reachable), ("shift+Tab", reachable[::-1])):
+            p.js("document.getElementById('typed').focus()")
+            at = order.index("typed")
+            want = order[at + 1:]
+            got = []
+            for _ in range(len(want) + 1):
+                if key == "Tab":
+                    p.keys("Tab")
+                else:
+                    ActionChains(p.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+                got.append(p.js(FOCUSED))
+            # Past the last control the focus leaves the page, or, with no
+            # browser bars to go to, comes round to the other end.
+            expect(got[:-1] == want and got[-1] in (None, order[0]),
+                   "at %s, %s from the keys field goes through %r, not %r and off" % (state, key, got, want))
+        t.screen(keys, timeout=0, what="Tab and Shift+Tab typed nothing at " + state)
+
+
+def press_on(p, button, key):
+    p.js("document.getElementById(arguments[0]).focus()", button)
+    p.keys("Return" if key == "Enter" else "space")
+
+
+def buttons_do_what_they_say(t):
+    p = t.page
+    t.screen([], what="the first question")
+    p.keys(*FAST_DEFAULT)
+    t.screen(FAST_DEFAULT, what="the start wait")
+    shown = lambda: p.js("return [...document.querySelectorAll('#controls button')]"  # noqa: E731
+                         ".filter(b => !b.hidden).map(b => b.textContent)")
+    expect(shown() == ["Start", "End"], "at the start wait the buttons are %r" % shown())
+    press_on(p, "start", "Enter")
+    browser.wait_for("Start starts the run", lambda: shown() == ["Pause", "End"], 5)
+    expect(p.js(FOCUSED) == "pause", "once Start is gone the focus is on %r, not Pause" % p.js(FOCUSED))
+    time.sleep(1.0)
+    press_on(p, "pause", "Space")
+    browser.wait_for("Pause pauses", lambda: shown() == ["Step", "Resume", "End"], 5)
+    time.sleep(0.3)
+    start = FAST_DEFAULT + ["space"]
+    n = t.frame_of(start + ["@?:S"], "Space on Pause pauses the run at some frame")
+    paused = start + ["@%d:S" % n]
+    expect(p.js(FOCUSED) == "step", "paused, the focus is on %r, not Step" % p.js(FOCUSED))
+    press_on(p, "step", "Enter")
+    t.screen(paused + ["S"], what="Enter on Step steps one frame, to %d" % (n + 1))
+    press_on(p, "step", "Space")
+    t.screen(paused + ["S", "S"], what="Space on Step steps one more, to %d" % (n + 2))
+    press_on(p, "resume", "Enter")
+    t.screen(paused + ["S", "S", "x"], timeout=60, what="Enter on Resume: the run goes on to its report")
+    browser.wait_for("the report's buttons", lambda: shown() == ["Start again", "End"], 5)
+    press_on(p, "next", "Space")
+    t.screen(paused + ["S", "S", "x", "q"], what="Space on Start again: the questions again")
+    press_on(p, "end", "Enter")
+    t.ended()
+    expect(p.js(FOCUSED) == "again", "after End the focus is on %r, not Start again" % p.js(FOCUSED))
+    press_on(p, "again", "Space")
+    t.screen([], what="Space on the ended line's Start again: the first question")
+    t.not_ended()
+    expect(p.js(FOCUSED) == "typed", "after Start again the focus is on %r, not the keys field" % p.js(FOCUSED))
+
+
+def touch_keys_take_enter_and_space(t):
+    p = t.page
+    t.screen([], what="the first question")
+    for key, button in (("Space", "n"), ("Enter", "Enter"), ("Enter", "y")):
+        press_on(p, p.js("return document.querySelector('#keys [data-key=\"%s\"]').id ||"
+                         " (document.querySelector('#keys [data-key=\"%s\"]').id = 'key-%s')" % (button, button,
+                                                                                                   button)), key)
+    t.screen(["n", "Return", "y"], what="Space on N, Enter on Enter and Enter on Y type n, Enter and y")
+
+
+def focus_can_be_seen(t):
+    p = t.page
+    t.screen([], what="the first question")
+    shot = lambda: browser.Image.open(io.BytesIO(p.driver.get_screenshot_as_png())).convert("RGB")  # noqa: E731
+    box = lambda i: p.js("const r = document.getElementById(arguments[0]).getBoundingClientRect();"  # noqa: E731
+                         "return [r.left, r.top, r.right, r.bottom].map(v => Math.round(v * devicePixelRatio))", i)
+    focus_ring = (255, 255, 85)
+
+    def ring(image, area, grow):
+        x0, y0, x1, y1 = area
+        part = image.crop((max(0, x0 - grow), max(0, y0 - grow), x1 + grow, y1 + grow))
+        return sum(1 for px in part.getdata() if px == focus_ring)
+
+    shots = {}
+    for element in ("typed", "end", "screen"):
+        p.js("document.getElementById(arguments[0]).focus()", element)
+        shots[element] = shot()
+    for element, other in (("typed", "end"), ("end", "typed"), ("screen", "typed")):
+        area = box("picture") if element == "screen" else box(element)
+        grow = 0 if element == "screen" else 6
+        seen, before = ring(shots[element], area, grow), ring(shots[other], area, grow)
+        expect(seen > before + (area[2] - area[0]), "the focus on #%s shows %d focus-ring pixels (%d without it)"
+               % (element, seen, before))
+    t.screen([], timeout=0, what="the focus ring is around the picture, never in the program's canvas")
 
 
 def seen_as_drawn(t, place, want, what):
@@ -1137,6 +1252,10 @@ CASES = [
      zoom_never_shrinks_the_picture),
     ("the live region: messages that pile up are put together in order; it keeps the latest",
      the_live_region_merges_and_keeps),
+    ("Tab and Shift+Tab go through every control and off the page, typing nothing", tab_goes_through_every_control),
+    ("Enter and Space on each button do what its name says", buttons_do_what_they_say),
+    ("Enter and Space on the touch keys press them", touch_keys_take_enter_and_space, "file", False, TABLET),
+    ("the focus can be seen on the keys field, a button and the picture", focus_can_be_seen),
 ] + [("touch layout %dx%d: keys in the view and clear of the picture in every state" % (w, h),
       touch_layout_in_every_state(w, h), "file", False, (w, h, 2)) for w, h in VIEWPORTS]
 
