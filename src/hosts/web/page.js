@@ -425,9 +425,10 @@ var slingshotPage = (function () {
   // oldest.
   var spoken = null, caption = null;
   var speech = {
-    // A screen reader's usual pace, about 180 words a minute, and a breath
-    // between two messages.
-    msPerCharacter: 65, msBetween: 400,
+    // A little slower than a screen reader's usual pace (about 180 words
+    // a minute), and a breath between two messages: time to press a key
+    // before the next message begins, as a key press cuts what is read.
+    msPerCharacter: 70, msBetween: 600,
     kept: 20,
     waiting: [],   // messages not yet put, oldest first
     freeAt: 0,     // when the last message put has been read
