@@ -266,6 +266,7 @@ def main():
         drive(d)
         said = d.said()
         if len(sys.argv) == 3:
+            os.makedirs(os.path.dirname(os.path.abspath(sys.argv[2])), exist_ok=True)
             with open(sys.argv[2], "w") as f:
                 f.write("\n".join(said) + "\n")
         check(said)
@@ -274,6 +275,8 @@ def main():
         return 0
     except (Failure, Unavailable) as e:
         print("FAILED: %s" % e)
+        if d and d.speech:
+            print("Orca said:\n  " + "\n  ".join(d.said()))
         print("(the desktop's logs are in %s)" % folder)
         folder = None
         return 1

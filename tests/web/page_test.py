@@ -450,6 +450,10 @@ def no_gesture_loses_the_page(t):
     t.screen([], timeout=0, what="the taps (the Go key) typed nothing into the answer")
 
 
+# The picture's name, which holds the report once it is on the screen; the
+# live region says it only once what came before has had time to be read.
+REPORT_SHOWN = "return document.getElementById('screen').getAttribute('aria-label')"
+
 AXE = os.path.join(here, "node_modules", "axe-core", "axe.min.js")
 
 
@@ -477,7 +481,7 @@ def axe_finds_nothing_in_any_state(t):
     time.sleep(0.3)
     audit("a pause")
     p.keys("x")
-    browser.wait_for("the report", lambda: "start angle" in p.js("return document.getElementById('spoken').textContent"),
+    browser.wait_for("the report", lambda: "start angle" in p.js(REPORT_SHOWN),
                      60)
     audit("the report")
     p.keys("q", "Escape")
@@ -1157,8 +1161,7 @@ def touch_layout_in_every_state(width, height):
         key("s")
         layout_fits(p, "a pause")
         key("go")
-        browser.wait_for("the report", lambda: "start angle" in p.js(
-            "return document.getElementById('spoken').textContent"), 60)
+        browser.wait_for("the report", lambda: "start angle" in p.js(REPORT_SHOWN), 60)
         layout_fits(p, "the report")
         key("Escape")
         t.ended()
