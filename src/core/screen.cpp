@@ -154,11 +154,18 @@ void Screen::put_cell(char32_t code_point) {
     const int x0 = (column_ - 1) * glyph_width;
     const int y0 = (row_ - 1) * glyph_height;
     const std::uint64_t fg = 0x0101010101010101u * static_cast<std::uint64_t>(text_color_);
+    // A cell written again as it was is no change: the frame counter
+    // rewrites five cells a frame where mostly one digit changes.
+    bool changed = false;
     for (int gy = 0; gy < glyph_height; ++gy) {
         const std::uint64_t row = row_masks[glyph[gy]] & fg;
-        std::memcpy(&pixels_[static_cast<std::size_t>((y0 + gy) * screen_width + x0)], &row, sizeof row);
+        std::uint8_t* at = &pixels_[static_cast<std::size_t>((y0 + gy) * screen_width + x0)];
+        std::uint64_t was;
+        std::memcpy(&was, at, sizeof was);
+        changed = changed || was != row;
+        std::memcpy(at, &row, sizeof row);
     }
-    changes_.add({x0, y0, glyph_width, glyph_height});
+    if (changed) changes_.add({x0, y0, glyph_width, glyph_height});
     if (column_ == text_columns) {
         pending_wrap_ = true;
     } else {

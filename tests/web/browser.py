@@ -38,13 +38,18 @@ SPECIAL = {
     **{"F%d" % n: getattr(Keys, "F%d" % n) for n in range(1, 13)},
 }
 
-# The canvas's pixels as runs of one colour, each its length less one (two
-# bytes, low first) and its red, green and blue, in base64: a screen is
-# mostly black, and a whole one read every tenth of a second as plain RGB
-# was more than WebKitWebDriver could take.
+# A canvas's pixels, or with no canvas named the 640 x 480 screen as the
+# program last showed it (from its memory: the page draws only the
+# picture at the display's size), as runs of one colour, each its length
+# less one (two bytes, low first) and its red, green and blue, in base64: a
+# screen is mostly black, and a whole one read every tenth of a second as
+# plain RGB was more than WebKitWebDriver could take.
 READ_CANVAS = """
-const c = document.getElementById(arguments[0] || 'screen');
-const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+let c = {width: 640, height: 480}, d = slingshotPage.screenImage() || new Uint8Array(640 * 480 * 4);
+if (arguments[0]) {
+  c = document.getElementById(arguments[0]);
+  d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+}
 const out = [];
 for (let i = 0; i < d.length;) {
   let n = 1;

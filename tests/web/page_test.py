@@ -1311,9 +1311,46 @@ def browser_cpu(url, seconds=5):
         page.stop()
 
 
+# Notes what the page puts on its display canvas a frame, for a bare page
+# to put the same.
+RECORD_PUTS = """
+    window.putsByFrame = [[]];
+    const put = slingshotPage.putDisplay;
+    slingshotPage.putDisplay = function (pixels, width, height, left, top, x, y, w, h) {
+      putsByFrame[putsByFrame.length - 1].push([x, y, w, h]);
+      window.displaySize = [width, height];
+      return put.apply(this, arguments);
+    };
+    const wait = slingshotPage.waitForRefresh;
+    slingshotPage.waitForRefresh = function (wake) { putsByFrame.push([]); return wait(wake); };"""
+
+# The floor of the page's time a frame: a bare page that puts the same
+# rectangles on a canvas of the same size, a frame an animation frame, and
+# does nothing else; its own time a frame, in ms.
+BARE_PAGE = "data:text/html," + urllib.parse.quote(
+    "<body style='margin:0;background:black'><canvas id=c></canvas></body>")
+REPLAY_PUTS = """
+    const [frames, width, height] = arguments, done = arguments[arguments.length - 1];
+    const c = document.getElementById('c');
+    c.width = width;
+    c.height = height;
+    const g = c.getContext('2d', {alpha: false});
+    const pixels = new Uint8ClampedArray(width * height * 4);
+    let busy = 0, i = 0;
+    (function next() {
+      if (i === frames.length) return done(busy / frames.length);
+      const t0 = performance.now();
+      for (const [x, y, w, h] of frames[i]) g.putImageData(new ImageData(pixels.subarray(0, w * h * 4), w, h), x, y);
+      busy += performance.now() - t0;
+      ++i;
+      requestAnimationFrame(() => setTimeout(next, 0));
+    })();"""
+
+
 def fast_run_ms_a_frame(page_path, renders, sound):
-    """The page's own time a frame in a fast run, with the Sound switch
-    off or on."""
+    """A fast default run in a fresh page, with the Sound switch off or on:
+    the page's own time a frame (ms), and what it put a frame, with the
+    display canvas's size."""
     page = browser.Page("file://" + page_path)
     try:
         t = Case(page, renders, None, "measure")
@@ -1324,16 +1361,33 @@ def fast_run_ms_a_frame(page_path, renders, sound):
             browser.wait_for("the sound on", lambda: page.js("return slingshotSound.isOn()"), 5)
         page.keys(*FAST_DEFAULT)
         t.screen(FAST_DEFAULT, what="the start wait")
-        time.sleep(1)
+        page.js(RECORD_PUTS)
         before = page.stats()
         page.keys("space")
         browser.wait_for("the fast run's 625 frames", lambda: page.stats()["wakes"] >= before["wakes"] + 626, 60)
-        return (page.stats()["busyMs"] - before["busyMs"]) / 625
+        t.screen(FAST_DEFAULT + ["space"], timeout=5, what="the fast run's report")
+        after = page.stats()
+        puts, size = page.js("return [putsByFrame, displaySize]")
+        return (after["busyMs"] - before["busyMs"]) / 625, puts[1:626], size
     finally:
         page.stop()
 
 
-def measure(page_path, renders):
+def bare_page_per_frame(puts, size):
+    page = browser.Page(BARE_PAGE)
+    try:
+        page.driver.set_script_timeout(120)
+        return page.driver.execute_async_script(REPLAY_PUTS, puts, size[0], size[1])
+    finally:
+        page.stop()
+
+
+def median(values):
+    v = sorted(values)
+    return (v[len(v) // 2] + v[(len(v) - 1) // 2]) / 2
+
+
+def measure(page_path, renders, rounds=3):
     """The figures the page is judged by."""
     size = os.path.getsize(page_path)
     blank_cpu = browser_cpu("about:blank")
@@ -1360,8 +1414,6 @@ def measure(page_path, renders):
         browser.wait_for("the fast run's 625 frames", lambda: page.stats()["wakes"] >= before["wakes"] + 626, 60)
         fast_seconds = time.monotonic() - started
         t.screen(FAST_DEFAULT + ["space"], timeout=5, what="the fast run's report")
-        after = page.stats()
-        per_frame_ms = (after["busyMs"] - before["busyMs"]) / 625
 
         page.keys("q", *SLOW_DEFAULT, "space")
         time.sleep(1.5)
@@ -1370,17 +1422,30 @@ def measure(page_path, renders):
     finally:
         page.stop()
     ticking_cpu = browser_cpu(ticking_canvas(*shown))
-    # Three fast runs each way, the least of each.
-    silent = min(fast_run_ms_a_frame(page_path, renders, False) for _ in range(3))
-    heard = min(fast_run_ms_a_frame(page_path, renders, True) for _ in range(3))
     print("measured: page %d bytes; first question on the canvas %.0f ms after navigation began "
-          "(%.2f s after asking chromedriver to open it); a fast run of 625 frames took %.1f s, the page's "
-          "code %.3f ms a frame; browser processes' CPU at the start wait %.1f%% of a core (%d wakes of the "
+          "(%.2f s after asking chromedriver to open it); a fast run of 625 frames took %.1f s; "
+          "browser processes' CPU at the start wait %.1f%% of a core (%d wakes of the "
           "program in 5 s; a blank page: %.1f%%), during a slow run %.1f%% (a canvas changing one pixel a "
-          "tick, shown as large: %.1f%%); the page's code a frame of a fast run, the least of three: %.3f ms "
-          "with the sound off, %.3f ms with it on (%+.0f%%)"
-          % (size, first_put, opened, fast_seconds, per_frame_ms, wait_cpu * 100, idle_wakes, blank_cpu * 100,
-             slow_cpu * 100, ticking_cpu * 100, silent, heard, (heard / silent - 1) * 100))
+          "tick, shown as large: %.1f%%)"
+          % (size, first_put, opened, fast_seconds, wait_cpu * 100, idle_wakes, blank_cpu * 100,
+             slow_cpu * 100, ticking_cpu * 100))
+
+    # The page's time a frame beside the bare page's and with the sound
+    # on, in turns.
+    page_ms, bare_ms, heard_ms = [], [], []
+    for _ in range(rounds):
+        ms, puts, display = fast_run_ms_a_frame(page_path, renders, False)
+        page_ms.append(ms)
+        bare_ms.append(bare_page_per_frame(puts, display))
+        heard_ms.append(fast_run_ms_a_frame(page_path, renders, True)[0])
+    rects = sum(len(p) for p in puts) / len(puts)
+    print("measured: the page's code a frame of a fast run, min %.3f median %.3f ms; a bare page putting the "
+          "same %.1f rectangles a frame on a %d x %d canvas, min %.3f median %.3f ms; the page %.2fx the bare "
+          "page (medians), %d runs each, in turns"
+          % (min(page_ms), median(page_ms), rects, display[0], display[1], min(bare_ms), median(bare_ms),
+             median(page_ms) / median(bare_ms), rounds))
+    print("measured: the page's code a frame of a fast run with the sound on, min %.3f median %.3f ms (%+.0f%% of "
+          "the sound off, medians)" % (min(heard_ms), median(heard_ms), (median(heard_ms) / median(page_ms) - 1) * 100))
 
 
 def main():

@@ -31,9 +31,6 @@ EM_JS(void, slingshot_page_wait_for_refresh, (), {
 EM_JS(int, slingshot_page_wait_for_restart, (), {
     return Asyncify.handleSleep(function(wake) { slingshotPage.waitForRestart(wake); });
 });
-EM_JS(void, slingshot_page_put, (const std::uint32_t* image, int x, int y, int width, int height), {
-    slingshotPage.put(image, x, y, width, height);
-});
 // The display pixels the picture may fill and the scale rule: width, height
 // and 1 for whole numbers.
 EM_JS(void, slingshot_page_display_area, (int* out), { slingshotPage.displayArea(out); });
@@ -64,6 +61,8 @@ EM_JS(void, slingshot_page_describe, (const char* text), { slingshotPage.describ
 namespace slingshot {
 namespace {
 
+BrowserHost* the_host = nullptr;
+
 // Little-endian words whose bytes are the canvas's R, G, B, A.
 constexpr PixelFormat32 canvas_format{0, 8, 16, 0xFF000000u};
 
@@ -74,6 +73,7 @@ constexpr int repeat_flag = 256;
 BrowserHost::BrowserHost()
     : image_(static_cast<std::size_t>(screen_width) * screen_height, canvas_format.pack(0, 0, 0)),
       start_ms_(slingshot_page_now_ms()) {
+    the_host = this;
     std::vector<std::uint8_t> font(static_cast<std::size_t>(slingshot_page_font_size()));
     slingshot_page_copy_font(font.data());
     use_packed_font(font.data(), font.size());
@@ -97,11 +97,7 @@ void BrowserHost::pump(KeyQueue& keys) {
 
 void BrowserHost::show(Screen& screen) {
     const ChangedArea changed = screen.take_changes();
-    const Surface32 surface{image_.data(), screen_width, screen_width, screen_height};
-    for (const PixelRect& r : changed.rects()) {
-        canvas_scaler_.draw(screen, r, canvas_format, surface);
-        slingshot_page_put(image_.data(), r.x, r.y, r.width, r.height);
-    }
+    shown_ = &screen;
 
     std::array<int, 3> area{};
     slingshot_page_display_area(area.data());
@@ -188,3 +184,15 @@ void BrowserHost::wait_for_restart(Screen& screen) {
 }
 
 } // namespace slingshot
+
+// The screen as last shown, for the page's tests and tools, which cannot
+// read it from the picture at the display's size: 640 x 480 pixels, red,
+// green, blue and alpha bytes, in the program's memory; null before the
+// program has shown anything.
+extern "C" EMSCRIPTEN_KEEPALIVE const std::uint32_t* slingshot_screen_image() {
+    using namespace slingshot;
+    if (!the_host || !the_host->shown_) return nullptr;
+    const Surface32 surface{the_host->image_.data(), screen_width, screen_width, screen_height};
+    the_host->screen_scaler_.draw(*the_host->shown_, {0, 0, screen_width, screen_height}, canvas_format, surface);
+    return the_host->image_.data();
+}

@@ -1,5 +1,5 @@
 #pragma once
-// The web page: shows the screen buffer on the page's canvas, takes in the
+// The web page: shows the screen on the page's display canvas, takes in the
 // page's keyboard and gives the clock. The only part of the program that
 // talks to the page (through web/page.js); built only for WebAssembly.
 //
@@ -17,6 +17,8 @@
 #include "core/host.hpp"
 #include "hosts/web/spoken_text.hpp"
 #include "view/scaler.hpp"
+
+extern "C" const std::uint32_t* slingshot_screen_image();
 
 namespace slingshot {
 
@@ -50,9 +52,12 @@ private:
     // picture now shows.
     void tell_page();
 
-    // The canvas's pixels, red, green, blue and alpha bytes in that order.
+    // The screen last shown, 640 x 480, drawn only when the page asks for
+    // it (slingshot_screen_image): red, green, blue and alpha bytes.
+    friend const std::uint32_t* ::slingshot_screen_image();
+    const Screen* shown_ = nullptr;
     std::vector<std::uint32_t> image_;
-    Scaler canvas_scaler_{screen_width, screen_height};
+    Scaler screen_scaler_{screen_width, screen_height};
     // The picture as the page shows it, in the display's pixels, for the
     // area and rule it was drawn for.
     std::optional<Scaler> display_;

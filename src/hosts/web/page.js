@@ -68,11 +68,11 @@ var slingshotPage = (function () {
     return null;
   }
 
-  var canvas = null, stage = null, picture = null, endedLine = null, context = null;
-  var image = null, imageAt = -1;
+  var canvas = null, stage = null, picture = null, endedLine = null;
   // The picture as shown: a canvas of the display's own pixels, drawn by
-  // the program's scaler; canvas#screen beneath it keeps the 640 x 480
-  // screen (for tools, and the keyboard's focus) but is not seen.
+  // the program's scaler; canvas#screen beneath it, unseen and not drawn
+  // on, takes the keyboard's focus and taps (the 640 x 480 screen itself
+  // is screenImage()'s).
   var display = null, displayContext = null;
   var wholeScale = false; // ?scale=whole in the page's address
   var areaChanged = false;
@@ -275,8 +275,6 @@ var slingshotPage = (function () {
     stage = document.getElementById('stage');
     picture = document.getElementById('picture');
     endedLine = document.getElementById('ended');
-    context = canvas.getContext('2d', { alpha: false });
-    context.imageSmoothingEnabled = false;
     display = document.getElementById('display');
     displayContext = display.getContext('2d', { alpha: false });
     setUpControls();
@@ -492,13 +490,11 @@ var slingshotPage = (function () {
       HEAPU8.set(k.bytes.slice(0, n), buffer);
       return n + (k.repeat ? 256 : 0);
     },
-    put: function (pixels, x, y, w, h) {
-      if (!image || imageAt !== pixels || image.data.buffer !== HEAPU8.buffer) {
-        image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
-        imageAt = pixels;
-      }
-      context.putImageData(image, 0, 0, x, y, w, h);
-      if (stats.firstPutMs < 0) stats.firstPutMs = performance.now();
+    // The screen as last shown, 640 x 480, red, green, blue and alpha
+    // bytes (a copy), or null before the program has shown it.
+    screenImage: function () {
+      var at = _slingshot_screen_image();
+      return at ? HEAPU8.slice(at, at + width * height * 4) : null;
     },
     // The device pixels the picture may fill, and whether it is scaled by
     // whole numbers, as three ints at out.
@@ -523,6 +519,7 @@ var slingshotPage = (function () {
       }
       displayContext.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, w * h * 4), w, h), x, y);
       place(width, height, left, top);
+      if (stats.firstPutMs < 0) stats.firstPutMs = performance.now();
     },
     waitForKey: function (wake) {
       sleeping();
