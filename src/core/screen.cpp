@@ -77,6 +77,30 @@ void Screen::shown_row(int y, int x, int width, std::uint8_t* out) const {
     if (from < to) std::fill(out + (from - x), out + (to - x), static_cast<std::uint8_t>(text_color_));
 }
 
+void Screen::shown_rect(const PixelRect& r, std::uint8_t* out, int pitch) const {
+    const std::uint8_t* from = pixels_.data() + static_cast<std::ptrdiff_t>(r.y) * screen_width + r.x;
+    for (int y = 0; y < r.height; ++y) {
+        std::uint8_t* to = out + static_cast<std::ptrdiff_t>(y) * pitch;
+        const std::uint8_t* row = from + static_cast<std::ptrdiff_t>(y) * screen_width;
+        // Most changes are a point or a text cell wide: a library call a
+        // row would cost more than the copy.
+        if (r.width == glyph_width) {
+            std::memcpy(to, row, glyph_width);
+        } else if (r.width == 1) {
+            *to = *row;
+        } else {
+            std::memcpy(to, row, static_cast<std::size_t>(r.width));
+        }
+    }
+    if (!cursor_visible_) return;
+    const CursorBar b = cursor_bar();
+    const PixelRect bar = clipped({b.x, b.y, b.width, b.height}, r);
+    for (int y = bar.y; y < bar.bottom(); ++y) {
+        std::fill_n(out + static_cast<std::ptrdiff_t>(y - r.y) * pitch + (bar.x - r.x), bar.width,
+                    static_cast<std::uint8_t>(text_color_));
+    }
+}
+
 std::uint8_t Screen::shown_pixel(int x, int y) const {
     std::uint8_t c = 0;
     shown_row(y, x, 1, &c);
@@ -182,7 +206,12 @@ void Screen::scroll_up() {
 
 void Screen::set_pixel(int x, int y, int color) {
     if (x < 0 || y < 0 || x >= screen_width || y >= screen_height) return;
-    pixels_[static_cast<std::size_t>(y * screen_width + x)] = static_cast<std::uint8_t>(palette_index(color));
+    std::uint8_t& pixel = pixels_[static_cast<std::size_t>(y * screen_width + x)];
+    const auto c = static_cast<std::uint8_t>(palette_index(color));
+    // A point drawn again where it was is no change (a slow track's next
+    // point often is).
+    if (pixel == c) return;
+    pixel = c;
     changes_.add({x, y, 1, 1});
 }
 

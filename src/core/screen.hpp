@@ -129,6 +129,10 @@ public:
     // shown_row gives `width` colour numbers of row y from column x
     // (inside the screen) into out.
     void shown_row(int y, int x, int width, std::uint8_t* out) const;
+    // The rectangle r (inside the screen) as shown, its rows `pitch` bytes
+    // apart from out: what a host keeping a copy of the screen takes of a
+    // change, in one call rather than one a row.
+    void shown_rect(const PixelRect& r, std::uint8_t* out, int pitch) const;
     // The colour a window shows at (x, y).
     std::uint8_t shown_pixel(int x, int y) const;
     // The whole screen as a window shows it.

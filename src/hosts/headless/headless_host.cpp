@@ -24,9 +24,7 @@ void HeadlessHost::show(Screen& screen) {
     // Kept by name: a range-for over the temporary's rects() would read
     // them after the temporary has gone.
     const ChangedArea changes = screen.take_changes();
-    for (const PixelRect& r : changes.rects()) {
-        for (int y = r.y; y < r.bottom(); ++y) screen.shown_row(y, r.x, r.width, shown_.data() + y * screen_width + r.x);
-    }
+    for (const PixelRect& r : changes.rects()) screen.shown_rect(r, shown_.data() + r.y * screen_width + r.x, screen_width);
 }
 
 void HeadlessHost::count_poll() {
