@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "files/output_file.hpp"
 #include "programs/kept_runs.hpp"
 #include "support/known_figures.hpp"
 #include "support/program.hpp"
@@ -111,6 +116,50 @@ TEST(KeptRuns, OnlyATableOfRunsIsTakenAndWhatIsRefusedIsLeftAsItWas) {
         EXPECT_EQ(read(path), c.after) << c.what;
         EXPECT_EQ(names_in(folder.path), std::vector<std::string>{"runs.csv"}) << c.what;
     }
+}
+
+// What is no plain file is refused at once, never read: a pipe would hold the
+// window up before it opens, a device would be read without end.
+TEST(KeptRuns, WhatIsNoPlainFileIsRefusedAtOnce) {
+    ScratchFolder folder;
+    const fs::path fifo = folder.path / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(folder.path / "folder");
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero"), (folder.path / "folder").string()}) {
+        bool not_table = true;
+        std::string error;
+        EXPECT_FALSE(open_runs_file(path, not_table, error)) << path;
+        EXPECT_FALSE(not_table) << path;
+        EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+    }
+    EXPECT_EQ(names_in(folder.path), (std::vector<std::string>{"fifo", "folder"}));
+}
+
+// A disk that fills part of the way through a row: the part written is taken
+// back, so that the table never holds a partial row and is still taken as a
+// table afterwards. Needs a small file system of its own (root may mount one).
+TEST(KeptRuns, ARowTheDiskHadNoRoomForIsTakenBackWhole) {
+    ScratchFolder folder;
+    if (::geteuid() != 0 || ::mount("tmpfs", folder.path.c_str(), "tmpfs", 0, "size=8k") != 0) {
+        GTEST_SKIP() << "needs to mount a small tmpfs (root)";
+    }
+    const fs::path path = folder.path / "runs.csv";
+    const std::string header = std::string(runs_table_header) + "\n";
+    const std::string row = "up,small,fast,0,51.64,44.90,38.59,99.20,escapes\n";
+    std::string table = header;
+    while (table.size() + row.size() < 8192 - row.size() / 2) table += row;
+    std::ofstream(path, std::ios::binary) << table;
+    std::string error;
+    bool appended = true;
+    while (appended) {
+        appended = append_whole(path.string(), row, &error);
+        if (appended) table += row;
+    }
+    EXPECT_NE(error.find("No space left"), std::string::npos) << error;
+    EXPECT_EQ(read(path), table);
+    bool not_table = true;
+    EXPECT_TRUE(open_runs_file(path.string(), not_table, error)) << error;
+    ::umount(folder.path.c_str());
 }
 
 TEST(KeptRuns, SavingMidRunGivesTheFramesSoFarAndNeverTakesANameInUse) {

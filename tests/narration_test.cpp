@@ -76,6 +76,28 @@ TEST(Narration, EachScenarioTellsItsClosestApproachAndVerdict) {
 // The default run from the first question to the end wait: every sentence,
 // in the order said. m2 and m3 come into the magnified view in the frames
 // where their first dots of it are drawn.
+// The verdict is the model's one rule: m3 at exactly the escape speed still
+// gets away, as the table of runs and the end notes have it too.
+TEST(Narration, TheVerdictFollowsTheModelsRuleAtItsEdge) {
+    const struct {
+        double end, escape;
+        const char* says;
+    } cases[] = {
+        {44.9, 38.59, "faster than the escape speed there, 38.59: it escapes."},
+        {38.59, 38.59, "exactly the escape speed there: it just escapes."},
+        {34.65, 39.68, "slower than the escape speed there, 39.68: it falls back to m1."},
+    };
+    for (const auto& c : cases) {
+        CycleProgress at;
+        at.figures = {51.64, c.end, c.escape, 99.2};
+        Narrator narrator;
+        const std::vector<std::string> said = narrator.tell(CycleEvent::report, at);
+        ASSERT_FALSE(said.empty());
+        EXPECT_NE(said.front().find(c.says), std::string::npos) << said.front();
+        EXPECT_EQ(escapes(at.figures), c.end >= c.escape);
+    }
+}
+
 TEST(Narration, TheDefaultCycleInOrder) {
     HeadlessProgram p;
     Told told;

@@ -710,6 +710,22 @@ TEST(ReplaceFile, WritesInPlaceThroughALinkTheSystemFollowsByItself) {
     ::close(pipe_fds[1]);
 }
 
+// A file with two names is one file: a shell's > writes it for both, and so
+// does the render tool, where replacing it would part the names.
+TEST(ReplaceFile, WritesInPlaceAFileWithOtherNames) {
+    namespace fs = std::filesystem;
+    ScratchFolder folder;
+    const fs::path first = folder.path() / "a.csv", second = folder.path() / "b.csv";
+    std::ofstream(first) << "old";
+    fs::create_hard_link(first, second);
+    std::string error;
+    ASSERT_TRUE(replace_file(first.string(), bytes_of("new\n"), &error)) << error;
+    EXPECT_EQ(file_text(first), "new\n");
+    EXPECT_EQ(file_text(second), "new\n");
+    EXPECT_EQ(fs::hard_link_count(first), 2u);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"a.csv", "b.csv"}));
+}
+
 // Replaced by root (as the render tool often runs), a file stays its
 // owner's: a mode of 600 on a file that became root's would lock its owner
 // out. The set-user-ID case shows the owner set before the mode, as a change

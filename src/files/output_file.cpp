@@ -154,6 +154,9 @@ bool replace_file(const std::string& path, std::span<const unsigned char> bytes,
     if (exists && (why != 0 || !found || found->st_dev != there.st_dev || found->st_ino != there.st_ino)) {
         return in_place();
     }
+    // A file with other names (hard links) is one file under each of them:
+    // replacing it under one name would leave the others with the old bytes.
+    if (exists && there.st_nlink > 1) return in_place();
 
     // A hidden name in the target's folder, so that the rename stays on one
     // file system; O_EXCL with the mode a plain new file gets (the umask
@@ -251,8 +254,18 @@ bool append_whole(const std::string& path, const std::string& text, std::string*
         n = ::write(fd, text.data(), text.size());
     } while (n < 0 && errno == EINTR);
     int why = errno;
-    const bool whole = n == static_cast<ssize_t>(text.size());
-    if (n >= 0 && !whole) why = ENOSPC;
+    const bool whole = n == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    if (n >= 0 && !whole) why = n == static_cast<ssize_t>(text.size()) ? errno : ENOSPC;
+    if (n > 0 && n < static_cast<ssize_t>(text.size())) {
+        // A disk that filled part of the way: the part written is taken
+        // back, where it is still the file's end, so that the table never
+        // holds a partial row.
+        const off_t end = ::lseek(fd, 0, SEEK_CUR);
+        struct stat now {};
+        if (end >= n && ::fstat(fd, &now) == 0 && now.st_size == end) {
+            [[maybe_unused]] const int cut = ::ftruncate(fd, end - n);
+        }
+    }
     const bool closed = ::close(fd) == 0;
     if (whole && !closed) why = errno;
     return (whole && closed) || fail(why);

@@ -22,10 +22,7 @@ struct RunRecord {
     RunFigures figures;
 };
 
-// Whether m3 leaves m1 for good: its speed at the end above the escape
-// speed where it then is.
-inline bool escapes(const RunFigures& f) { return f.v3_end > f.v3_escape; }
-// "escapes" or "falls back".
+// "escapes" or "falls back", as escapes() in the model decides.
 const char* verdict(const RunFigures& f);
 
 // The run's row, ended by a newline: up or down, small or large, slow or

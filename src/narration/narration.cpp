@@ -74,11 +74,11 @@ std::string run_start_sentence(const CycleProgress& at) {
 
 std::string verdict_sentence(const RunFigures& f) {
     const std::string end = two_decimals(f.v3_end), escape = two_decimals(f.v3_escape);
+    if (!escapes(f)) {
+        return "m3 leaves at " + end + ", slower than the escape speed there, " + escape + ": it falls back to m1.";
+    }
     if (f.v3_end > f.v3_escape) {
         return "m3 leaves at " + end + ", faster than the escape speed there, " + escape + ": it escapes.";
-    }
-    if (f.v3_end < f.v3_escape) {
-        return "m3 leaves at " + end + ", slower than the escape speed there, " + escape + ": it falls back to m1.";
     }
     // Zero energy left: m3 gets away, ever more slowly.
     return "m3 leaves at " + end + ", exactly the escape speed there: it just escapes.";

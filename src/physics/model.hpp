@@ -72,6 +72,11 @@ struct RunFigures {
     double start_angle = 0.0;
 };
 
+// Whether m3 leaves for good: at the end it is at least as fast as the
+// escape speed where it is (at exactly that speed it still gets away, ever
+// more slowly).
+inline bool escapes(const RunFigures& f) { return f.v3_end >= f.v3_escape; }
+
 ScenarioStart make_scenario(const ScenarioChoice& choice);
 
 // Moves the bodies by one displayed frame of 20 substeps.

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -150,30 +152,83 @@ std::string KeptRuns::save(const Screen& screen, const std::string& folder, std:
     return "could not save: every name for " + stem + " is taken in " + folder;
 }
 
+namespace {
+
+// What an existing file of runs begins and ends with: enough to tell a table
+// of runs from anything else without reading it all. Empty where it could
+// not be read; *why says why.
+struct TableEnds {
+    std::string start; // its first bytes, up to the header's length and one more
+    char last = '\n';  // its last byte ('\n' for an empty file)
+    bool empty = true;
+};
+
+std::optional<TableEnds> read_table_ends(const std::string& path, std::string& error) {
+    // Never held up by a pipe or a device: opened without waiting, and only
+    // a plain file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat info {};
+    TableEnds ends;
+    int why = 0;
+    if (::fstat(fd, &info) != 0) {
+        why = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        why = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    } else if (info.st_size > 0) {
+        ends.empty = false;
+        std::string start(std::string_view(runs_table_header).size() + 1, '\0');
+        const ssize_t got = ::pread(fd, start.data(), start.size(), 0);
+        const ssize_t last = ::pread(fd, &ends.last, 1, info.st_size - 1);
+        if (got < 0 || last != 1) why = got < 0 || last < 0 ? errno : EIO;
+        ends.start = start.substr(0, got < 0 ? 0 : static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (why == EINVAL) {
+        error = path + ": not a plain file; a table of runs is kept only in one";
+        return std::nullopt;
+    }
+    if (why != 0) {
+        error = path + ": " + std::strerror(why);
+        return std::nullopt;
+    }
+    return ends;
+}
+
+} // namespace
+
 bool open_runs_file(const std::string& path, bool& not_table, std::string& error) {
     not_table = false;
     const std::string header = std::string(runs_table_header) + "\n";
-    bool taken = false;
-    if (create_new_file(path, std::span(reinterpret_cast<const unsigned char*>(header.data()), header.size()), &taken,
-                        &error)) {
-        return true;
+    // A file that is there is only read: it needs no new file beside it
+    // (its folder may not be the user's to write, its disk may be full).
+    struct stat there {};
+    if (::stat(path.c_str(), &there) != 0) {
+        if (errno != ENOENT) {
+            error = path + ": " + std::strerror(errno);
+            return false;
+        }
+        bool taken = false;
+        if (create_new_file(path, std::span(reinterpret_cast<const unsigned char*>(header.data()), header.size()),
+                            &taken, &error)) {
+            return true;
+        }
+        if (!taken) return false; // made by someone else meanwhile: read as any other
     }
-    if (!taken) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string content = text.str();
-    if (!is_runs_table(content)) {
+    const std::optional<TableEnds> ends = read_table_ends(path, error);
+    if (!ends) return false;
+    // The table's rule judged on its two ends: the start as it is, followed
+    // by a byte that is not a line's end where the file does not end in one.
+    if (!ends->empty && !is_runs_table(ends->start + (ends->last == '\n' ? "" : "?"))) {
         not_table = true;
         error = path + ": not a table of runs (its first line is not \"" + runs_table_header +
                 "\"); it is left as it is";
         return false;
     }
-    if (content.empty()) return append_whole(path, header, &error);
+    if (ends->empty) return append_whole(path, header, &error);
     // A file that can be read but not written is found out now, not at the
     // end of the first run.
     if (::access(path.c_str(), W_OK) != 0) {

@@ -125,9 +125,8 @@ std::span<const std::int16_t> RunSound::hear(CycleEvent event, const CycleProgre
         // The first note at the pitch of m3's last speed, the second a fifth
         // above it when m3 escapes, a fifth below when it falls back.
         const std::uint32_t first = tone_step(progress.figures.v3_end);
-        const bool escapes = progress.figures.v3_end > progress.figures.v3_escape;
         const std::uint32_t second =
-            escapes ? static_cast<std::uint32_t>(std::uint64_t{first} * 3 / 2) : first / 3 * 2;
+            escapes(progress.figures) ? static_cast<std::uint32_t>(std::uint64_t{first} * 3 / 2) : first / 3 * 2;
         note(first);
         note(second);
         break;
