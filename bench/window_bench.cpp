@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -113,6 +115,53 @@ BENCHMARK(BM_FrameChangesToWindow)
     ->Args({1440, 1080, 1})
     ->Unit(benchmark::kMicrosecond);
 
+// The floor of a frame's drawing: a plain nearest-neighbour copy of the same
+// picture rectangles the scaler draws, from tables made once per size,
+// each picture pixel the colour of the screen pixel its top left corner
+// falls in.
+struct NearestCopy {
+    explicit NearestCopy(const WindowPixels& window)
+        : place(window.drawing.layout().picture), scaler(place.width, place.height) {
+        for (int x = 0; x < place.width; ++x) from_x.push_back(x * screen_width / place.width);
+        for (int y = 0; y < place.height; ++y) from_y.push_back(y * screen_height / place.height);
+        for (std::size_t c = 0; c < lut.size(); ++c) lut[c] = format.pack(palette[c].r, palette[c].g, palette[c].b);
+    }
+    void copy(const Screen& screen, const PixelRect& p, const Surface32& to) const {
+        const std::uint8_t* pixels = screen.pixels().data();
+        for (int y = p.y; y < p.bottom(); ++y) {
+            const std::uint8_t* row = pixels + from_y[static_cast<std::size_t>(y)] * screen_width;
+            std::uint32_t* out = to.pixels + static_cast<std::ptrdiff_t>(place.y + y) * to.pitch + place.x;
+            for (int x = p.x; x < p.right(); ++x) out[x] = lut[row[from_x[static_cast<std::size_t>(x)]] & 15];
+        }
+    }
+    PixelRect place;
+    Scaler scaler; // for the picture rectangles alone
+    std::vector<int> from_x, from_y;
+    std::array<std::uint32_t, 16> lut{};
+};
+
+void BM_FrameChangesNearestCopy(benchmark::State& st) {
+    const auto& frames = encounter_frames();
+    WindowPixels window = window_of(st);
+    const NearestCopy nearest(window);
+    std::size_t i = 0;
+    for (auto _ : st) {
+        const RecordedFrame& f = frames[i];
+        for (const PixelRect& r : f.changes.rects()) nearest.copy(f.screen, nearest.scaler.picture_rect(r), window.surface);
+        benchmark::DoNotOptimize(window.pixels.data());
+        i = (i + 1) % frames.size();
+    }
+}
+BENCHMARK(BM_FrameChangesNearestCopy)
+    ->Args({640, 480, 0})
+    ->Args({1280, 960, 0})
+    ->Args({1920, 1440, 0})
+    ->Args({1024, 768, 0})
+    ->Args({1440, 1080, 0})
+    ->Args({1024, 768, 1})
+    ->Args({1440, 1080, 1})
+    ->Unit(benchmark::kMicrosecond);
+
 // The whole window drawn again, borders and all, at the size given.
 void BM_WholeWindowRedraw(benchmark::State& st) {
     const RecordedFrame& f = encounter_frames().back();
@@ -124,6 +173,29 @@ void BM_WholeWindowRedraw(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_WholeWindowRedraw)
+    ->Args({1280, 960, 0})
+    ->Args({1920, 1440, 0})
+    ->Args({1366, 768, 0})
+    ->Args({1920, 1080, 0})
+    ->Args({3840, 2160, 0})
+    ->Args({1366, 768, 1})
+    ->Args({1920, 1080, 1})
+    ->Args({3840, 2160, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Its floor: the whole picture copied nearest-neighbour, the borders
+// cleared.
+void BM_WholeWindowNearestCopy(benchmark::State& st) {
+    const RecordedFrame& f = encounter_frames().back();
+    WindowPixels window = window_of(st);
+    const NearestCopy nearest(window);
+    for (auto _ : st) {
+        std::fill(window.pixels.begin(), window.pixels.end(), format.pack(0, 0, 0));
+        nearest.copy(f.screen, {0, 0, nearest.place.width, nearest.place.height}, window.surface);
+        benchmark::DoNotOptimize(window.pixels.data());
+    }
+}
+BENCHMARK(BM_WholeWindowNearestCopy)
     ->Args({1280, 960, 0})
     ->Args({1920, 1440, 0})
     ->Args({1366, 768, 0})
