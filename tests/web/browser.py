@@ -26,6 +26,11 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.remote.remote_connection import RemoteConnection
+
+# A driver that stops answering fails its case instead of holding up the
+# whole run: no command of these tests takes anywhere near this long.
+RemoteConnection.set_timeout(180)
 
 WIDTH, HEIGHT = 640, 480
 
@@ -351,6 +356,9 @@ class Page(SeleniumPage):
         return [e["message"] for e in self.driver.get_log("browser")]
 
 
+_webkit_start_lock = threading.Lock()
+
+
 class WebKitPage(SeleniumPage):
     """WebKitGTK's MiniBrowser driven by WebKitWebDriver, on an Xvfb the
     test run starts for it: the engine of Safari, on every iPad and iPhone."""
@@ -362,7 +370,11 @@ class WebKitPage(SeleniumPage):
         options = Options()
         options.binary_location = minibrowser_path()
         options.add_argument("--automation")
-        self.driver = webdriver.WebKitGTK(executable_path=webkit_driver_path(), options=options)
+        # Sessions are started one at a time: two MiniBrowsers started at
+        # once can take the same inspector port, and the one that loses
+        # never answers its driver.
+        with _webkit_start_lock:
+            self.driver = webdriver.WebKitGTK(executable_path=webkit_driver_path(), options=options)
         self.driver.set_window_size(*window)
         self.opened_at = time.monotonic()
         self.driver.get(url)
