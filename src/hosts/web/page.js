@@ -211,7 +211,7 @@ var slingshotPage = (function () {
   function useTouch() {
     if (document.documentElement.classList.contains('touch')) return;
     document.documentElement.classList.add('touch');
-    document.getElementById('help-line').textContent =
+    document.getElementById('help-keys').textContent =
       'Tap Y or N, then Enter, to answer; Go or a tap on the picture starts; S pauses and steps; Esc ends.';
     document.getElementById('ended-text').textContent =
       'The program has ended. Tap Start again or the picture to start it again.';
