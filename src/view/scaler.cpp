@@ -53,8 +53,24 @@ Scaler::Axis::Axis(int picture, int screen) {
     }
 }
 
+Scaler::Near Scaler::near_of(const Axis& axis, int screen) {
+    Near n;
+    if (axis.most > 2) return n;
+    for (int d = 0; d < axis.size(); ++d) {
+        const auto k = static_cast<std::size_t>(d);
+        const int i = axis.first[k];
+        const bool two = axis.count[k] == 2;
+        n.first.push_back(static_cast<std::uint16_t>(i));
+        n.second.push_back(static_cast<std::uint16_t>(two ? i + 1 : i));
+        n.weight.push_back(two ? axis.weights[static_cast<std::size_t>(axis.at[k])] : static_cast<std::uint16_t>(screen));
+        n.one.push_back(static_cast<std::uint16_t>(two ? screen_width + i : i));
+    }
+    return n;
+}
+
 Scaler::Scaler(int picture_width, int picture_height)
-    : x_(picture_width, screen_width), y_(picture_height, screen_height),
+    : x_(picture_width, screen_width), y_(picture_height, screen_height), near_x_(near_of(x_, screen_width)),
+      near_y_(near_of(y_, screen_height)), near_(x_.most <= 2 && y_.most <= 2),
       rows_(static_cast<std::size_t>(y_.most)), line_(screen_width) {}
 
 PixelRect Scaler::picture_rect(const PixelRect& rect) const {
@@ -114,8 +130,134 @@ const Scaler::Across& Scaler::across(const Screen& screen, int row, int from, in
 void Scaler::draw(const Screen& screen, const PixelRect& rect, const PixelFormat32& format, const Surface32& to) {
     const PixelRect r = clipped(rect, {0, 0, std::min(width(), to.width), std::min(height(), to.height)});
     if (r.empty()) return;
-    std::array<std::uint32_t, 16> lut{};
-    for (std::size_t c = 0; c < lut.size(); ++c) lut[c] = format.pack(palette[c].r, palette[c].g, palette[c].b);
+    if (!(format == lut_format_)) {
+        for (std::size_t c = 0; c < lut_.size(); ++c) lut_[c] = format.pack(palette[c].r, palette[c].g, palette[c].b);
+        lut_format_ = format;
+    }
+    if (near_) {
+        draw_near(screen, r, to);
+    } else {
+        draw_any(screen, r, format, to);
+    }
+}
+
+namespace {
+// A blend of two screen pixels' colours across, weights w0 and the rest of
+// the screen's width, rounded.
+std::uint32_t blend2(const PixelFormat32& format, unsigned c0, unsigned c1, std::uint32_t w0) {
+    constexpr std::uint32_t w = screen_width, half = w / 2;
+    const std::uint32_t w1 = w - w0;
+    const Rgb &p0 = palette[c0], &p1 = palette[c1];
+    return format.pack((w0 * p0.r + w1 * p1.r + half) / w, (w0 * p0.g + w1 * p1.g + half) / w,
+                       (w0 * p0.b + w1 * p1.b + half) / w);
+}
+// A blend of four: a0 a1 over b0 b1, weighted wa and the rest of the
+// screen's height down, w0 and the rest of its width across, rounded.
+std::uint32_t blend4(const PixelFormat32& format, unsigned a0, unsigned a1, unsigned b0, unsigned b1,
+                     std::uint32_t wa, std::uint32_t w0) {
+    constexpr std::uint32_t half = full_weight / 2;
+    const std::uint32_t wb = screen_height - wa, w1 = screen_width - w0;
+    const std::uint32_t w00 = wa * w0, w01 = wa * w1, w10 = wb * w0, w11 = wb * w1;
+    const Rgb &p00 = palette[a0], &p01 = palette[a1], &p10 = palette[b0], &p11 = palette[b1];
+    return format.pack((w00 * p00.r + w01 * p01.r + w10 * p10.r + w11 * p11.r + half) / full_weight,
+                       (w00 * p00.g + w01 * p01.g + w10 * p10.g + w11 * p11.g + half) / full_weight,
+                       (w00 * p00.b + w01 * p01.b + w10 * p10.b + w11 * p11.b + half) / full_weight);
+}
+constexpr std::uint8_t mixed_colour = 0xFF;
+} // namespace
+
+void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32& to) {
+    // Every picture pixel is the weighted sum over the (up to) four screen
+    // pixels it covers, of weight times colour, rounded to the nearest whole
+    // colour; where all it covers are one colour, that colour exactly, from
+    // the table. Most of the picture is such pixels.
+    const std::array<std::uint32_t, 16>& lut = lut_;
+    const PixelFormat32& format = lut_format_;
+    const std::uint8_t* const pixels = screen.pixels().data();
+    // The rows of the cursor's bar, when it shows, are read as shown.
+    int bar_from = screen_height, bar_to = screen_height;
+    if (screen.cursor_visible()) {
+        const Screen::CursorBar b = screen.cursor_bar();
+        bar_from = b.y;
+        bar_to = b.y + b.height;
+    }
+    const auto row = [&](int j, std::uint8_t* line) -> const std::uint8_t* {
+        if (j >= bar_from && j < bar_to) {
+            screen.shown_row(j, 0, screen_width, line);
+            return line;
+        }
+        return pixels + static_cast<std::ptrdiff_t>(j) * screen_width;
+    };
+    const std::uint16_t* const xf = near_x_.first.data() + r.x;
+    const std::uint16_t* const xs = near_x_.second.data() + r.x;
+    const std::uint16_t* const xw = near_x_.weight.data() + r.x;
+    const std::uint16_t* const xo = near_x_.one.data() + r.x;
+    const auto n = static_cast<std::size_t>(r.width);
+    // Wide rectangles first find, for each screen column (and pair of
+    // columns), whether the rows it takes show one colour there, once a
+    // row; narrow ones look at each pixel's screen pixels.
+    const bool wide = n >= 32;
+    const int i_from = xf[0], i_to = xs[n - 1] + 1;
+    std::uint8_t* const one = one_colour_.data(); // by screen column
+    std::uint8_t* const pair = one_colour_.data() + screen_width; // by column and the next
+    const std::uint32_t* previous = nullptr;
+    int previous_row = -1;
+    for (int e = r.y; e < r.bottom(); ++e) {
+        const auto k = static_cast<std::size_t>(e);
+        std::uint32_t* out = to.pixels + static_cast<std::ptrdiff_t>(e) * to.pitch + r.x;
+        const int j0 = near_y_.first[k], j1 = near_y_.second[k];
+        if (j0 == j1) {
+            // Rows inside one screen row are alike.
+            if (j0 == previous_row) {
+                std::copy_n(previous, n, out);
+                continue;
+            }
+            const std::uint8_t* a = row(j0, line_a_.data());
+            if (wide) {
+                for (int i = i_from; i < i_to; ++i) one[i] = a[i] & 15;
+                for (int i = i_from; i + 1 < i_to; ++i) pair[i] = one[i] == one[i + 1] ? one[i] : mixed_colour;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const std::uint8_t c = one[xo[i]];
+                    out[i] = c != mixed_colour ? lut[c] : blend2(format, a[xf[i]] & 15u, a[xs[i]] & 15u, xw[i]);
+                }
+            } else {
+                for (std::size_t i = 0; i < n; ++i) {
+                    const unsigned c0 = a[xf[i]] & 15u, c1 = a[xs[i]] & 15u;
+                    out[i] = c0 == c1 ? lut[c0] : blend2(format, c0, c1, xw[i]);
+                }
+            }
+            previous = out;
+            previous_row = j0;
+            continue;
+        }
+        previous_row = -1;
+        const std::uint8_t* a = row(j0, line_a_.data());
+        const std::uint8_t* b = row(j1, line_b_.data());
+        const std::uint32_t wa = near_y_.weight[k];
+        if (wide) {
+            for (int i = i_from; i < i_to; ++i) {
+                const std::uint8_t ca = a[i] & 15, cb = b[i] & 15;
+                one[i] = ca == cb ? ca : mixed_colour;
+            }
+            for (int i = i_from; i + 1 < i_to; ++i) pair[i] = one[i] == one[i + 1] ? one[i] : mixed_colour;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint8_t c = one[xo[i]];
+                out[i] = c != mixed_colour
+                             ? lut[c]
+                             : blend4(format, a[xf[i]] & 15u, a[xs[i]] & 15u, b[xf[i]] & 15u, b[xs[i]] & 15u, wa,
+                                      xw[i]);
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                const unsigned a0 = a[xf[i]] & 15u, a1 = a[xs[i]] & 15u, b0 = b[xf[i]] & 15u, b1 = b[xs[i]] & 15u;
+                out[i] = a0 == a1 && b0 == b1 && a0 == b0 ? lut[a0] : blend4(format, a0, a1, b0, b1, wa, xw[i]);
+            }
+        }
+    }
+}
+
+void Scaler::draw_any(const Screen& screen, const PixelRect& r, const PixelFormat32& format, const Surface32& to) {
+    const std::array<std::uint32_t, 16>& lut = lut_;
     // Rows filtered across are kept for this rectangle of this screen only.
     for (Across& a : rows_) a.row = -1;
     const auto n = static_cast<std::size_t>(r.width);

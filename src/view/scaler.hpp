@@ -8,6 +8,7 @@
 // enlargement. All in integers, so that every compiler, and WebAssembly,
 // gives the same bytes.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct PixelFormat32 {
     std::uint32_t pack(std::uint32_t r, std::uint32_t g, std::uint32_t b) const {
         return rest | (r << red_shift) | (g << green_shift) | (b << blue_shift);
     }
+    friend bool operator==(const PixelFormat32&, const PixelFormat32&) = default;
 };
 
 // Rows of 32-bit pixels in memory: a window's surface or a page's image.
@@ -91,8 +93,34 @@ private:
         std::vector<std::uint32_t> r, g, b;
     };
     const Across& across(const Screen& screen, int row, int from, int to);
+    // Any scale, screen pixels many to a picture pixel included.
+    void draw_any(const Screen& screen, const PixelRect& r, const PixelFormat32& format, const Surface32& to);
+    // Scales of 1 and above, where a picture pixel covers one or two
+    // screen pixels each way: from the tables below alone.
+    void draw_near(const Screen& screen, const PixelRect& r, const Surface32& to);
+
+    // For each picture pixel of one axis, when it covers at most two screen
+    // pixels: the first and the second (the same one when it covers one),
+    // and the first one's weight (the second's is the screen's side less it).
+    // Across, also where one_colour_ tells whether what it covers is one
+    // colour: the first screen pixel's place, or the screen's width more
+    // where it covers two.
+    struct Near {
+        std::vector<std::uint16_t> first, second, weight, one;
+    };
+    static Near near_of(const Axis& axis, int screen);
 
     Axis x_, y_;
+    Near near_x_, near_y_;
+    bool near_ = false; // both axes at most two screen pixels a picture pixel
+    // The palette packed in the last format drawn with.
+    PixelFormat32 lut_format_{-1, -1, -1, 0};
+    std::array<std::uint32_t, 16> lut_{};
+    std::array<std::uint8_t, screen_width> line_a_{}, line_b_{}; // rows with the cursor, as shown
+    // For the rows being drawn: by screen column, its colour where the rows
+    // show one colour there, else `mixed`; then the same for each column
+    // and the next.
+    std::array<std::uint8_t, 2 * screen_width> one_colour_{};
     std::vector<Across> rows_;     // a ring, by screen row
     std::vector<std::uint8_t> line_; // one screen row as shown
     std::vector<std::uint32_t> sum_r_, sum_g_, sum_b_;

@@ -1,0 +1,147 @@
+// The scaler against the one it replaced (kept in support/reference_scaler),
+// byte for byte: the same picture at every scale, whole and in between, in
+// tall and wide windows and below the screen's own size, for whole redraws
+// and for the changes of real frames, the text cursor included.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/frame_control.hpp"
+#include "app/main_cycle.hpp"
+#include "core/console.hpp"
+#include "support/reference_scaler.hpp"
+#include "view/scaler.hpp"
+
+namespace slingshot {
+namespace {
+
+struct Frame {
+    Screen screen;       // as it was to be shown
+    ChangedArea changes; // what the frame changed
+};
+
+// A host that keeps every fifth frame of a run, with what it changed.
+class FrameKeeper : public Host {
+public:
+    void pump(KeyQueue&) override {}
+    void wait(Screen& screen, KeyQueue&, WaitFor what) override {
+        ChangedArea changes = screen.take_changes();
+        if (what == WaitFor::refresh && ++count_ % 5 == 0) frames.push_back({screen, changes});
+    }
+    std::uint64_t clock_ticks() override { return 0; }
+    std::vector<Frame> frames;
+
+private:
+    int count_ = 0;
+};
+
+const std::vector<Frame>& run_frames() {
+    static const std::vector<Frame> frames = [] {
+        FrameKeeper host;
+        Console console(host);
+        RunOptions options;
+        options.slow_update = false;
+        FrameControl control;
+        CycleProgress progress;
+        run(console, control, options, progress);
+        return host.frames;
+    }();
+    return frames;
+}
+
+// A screen with the text cursor showing at the given cell, in the colour given.
+Screen with_cursor(const Screen& from, int row, int column, int colour) {
+    Screen s = from;
+    s.set_text_color(colour);
+    s.locate(row, column);
+    s.show_cursor(true);
+    return s;
+}
+
+struct Size {
+    const char* what;
+    int width, height; // the picture's
+};
+
+constexpr PixelFormat32 xrgb{16, 8, 0, 0};
+constexpr PixelFormat32 page_rgba{0, 8, 16, 0xFF000000u};
+
+// Both scalers draw into pictures set in a larger surface (so that a pitch
+// other than the width is used), filled alike beforehand.
+struct Pictures {
+    Pictures(int width, int height)
+        : pitch(width + 3), want(static_cast<std::size_t>(pitch) * (height + 2), 0x5A5A5A5Au), got(want),
+          width(width), height(height) {}
+    Surface32 of(std::vector<std::uint32_t>& pixels) { return {pixels.data() + pitch + 1, pitch, width, height}; }
+    // The first pixel that differs, or an empty string.
+    std::string difference() const {
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            if (want[i] != got[i]) {
+                const long long y = static_cast<long long>(i) / pitch - 1, x = static_cast<long long>(i) % pitch - 1;
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            }
+        }
+        return {};
+    }
+    int pitch;
+    std::vector<std::uint32_t> want, got;
+    int width, height;
+};
+
+TEST(ScalerAgainstReference, EveryPixelAlikeAtEverySize) {
+    const std::vector<Frame>& frames = run_frames();
+    ASSERT_GT(frames.size(), 40u);
+    // The screens drawn whole: a few from the run, one with the cursor on
+    // its last text row and one with it in the middle of the screen.
+    std::vector<Screen> screens{frames[0].screen, frames[frames.size() / 2].screen, frames.back().screen};
+    screens.push_back(with_cursor(frames.back().screen, 30, 80, 14));
+    screens.push_back(with_cursor(frames[frames.size() / 2].screen, 15, 1, 9));
+    const PixelRect whole_screen{0, 0, screen_width, screen_height};
+    for (const Size& size : {Size{"scale 1", 640, 480}, Size{"scale 1.6", 1024, 768}, Size{"scale 2", 1280, 960},
+                             Size{"scale 2.25", 1440, 1080}, Size{"scale 3", 1920, 1440},
+                             Size{"scale 4.5", 2880, 2160}, Size{"a tall window", 900, 675},
+                             Size{"a wide window", 933, 700}, Size{"1366 x 768", 1024, 768},
+                             Size{"scale 1.0015", 641, 481}, Size{"below the screen, 500 x 375", 500, 375},
+                             Size{"half", 320, 240}, Size{"small", 123, 92}, Size{"tiny", 7, 5}}) {
+        SCOPED_TRACE(size.what);
+        Scaler scaler(size.width, size.height);
+        reference::ReferenceScaler reference(size.width, size.height);
+        ASSERT_EQ(scaler.width(), reference.width());
+        ASSERT_EQ(scaler.height(), reference.height());
+        Pictures p(size.width, size.height);
+        for (const PixelFormat32& format : {xrgb, page_rgba}) {
+            for (std::size_t s = 0; s < screens.size(); ++s) {
+                const PixelRect all = scaler.picture_rect(whole_screen);
+                ASSERT_EQ(all, reference.picture_rect(whole_screen));
+                scaler.draw(screens[s], all, format, p.of(p.got));
+                reference.draw(screens[s], all, format, p.of(p.want));
+                ASSERT_EQ(p.difference(), "") << "whole screen " << s;
+            }
+            // Each frame's changes, one rectangle at a time, as a window draws
+            // them; then the same rectangles with the cursor showing.
+            for (std::size_t f = 0; f < frames.size(); ++f) {
+                const Screen cursor = with_cursor(frames[f].screen, 1 + static_cast<int>(f % 30),
+                                                  1 + static_cast<int>(f * 7 % 80), static_cast<int>(f % 16));
+                for (const Screen* screen : {&frames[f].screen, &cursor}) {
+                    for (const PixelRect& r : frames[f].changes.rects()) {
+                        const PixelRect pr = scaler.picture_rect(r);
+                        ASSERT_EQ(pr, reference.picture_rect(r));
+                        scaler.draw(*screen, pr, format, p.of(p.got));
+                        reference.draw(*screen, pr, format, p.of(p.want));
+                    }
+                    const Screen::CursorBar b = screen->cursor_bar();
+                    const PixelRect bar = scaler.picture_rect({b.x - 3, b.y - 1, b.width + 5, b.height + 3});
+                    scaler.draw(*screen, bar, format, p.of(p.got));
+                    reference.draw(*screen, bar, format, p.of(p.want));
+                }
+                ASSERT_EQ(p.difference(), "") << "frame " << f;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace slingshot
