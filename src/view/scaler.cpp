@@ -133,6 +133,7 @@ void Scaler::draw(const Screen& screen, const PixelRect& rect, const PixelFormat
     if (!(format == lut_format_)) {
         for (std::size_t c = 0; c < lut_.size(); ++c) lut_[c] = format.pack(palette[c].r, palette[c].g, palette[c].b);
         lut_format_ = format;
+        blends_.fill({});
     }
     if (near_) {
         draw_near(screen, r, to);
@@ -142,17 +143,9 @@ void Scaler::draw(const Screen& screen, const PixelRect& rect, const PixelFormat
 }
 
 namespace {
-// A blend of two screen pixels' colours across, weights w0 and the rest of
-// the screen's width, rounded.
-std::uint32_t blend2(const PixelFormat32& format, unsigned c0, unsigned c1, std::uint32_t w0) {
-    constexpr std::uint32_t w = screen_width, half = w / 2;
-    const std::uint32_t w1 = w - w0;
-    const Rgb &p0 = palette[c0], &p1 = palette[c1];
-    return format.pack((w0 * p0.r + w1 * p1.r + half) / w, (w0 * p0.g + w1 * p1.g + half) / w,
-                       (w0 * p0.b + w1 * p1.b + half) / w);
-}
-// A blend of four: a0 a1 over b0 b1, weighted wa and the rest of the
-// screen's height down, w0 and the rest of its width across, rounded.
+// A blend of four screen pixels' colours: a0 a1 over b0 b1, weighted wa
+// and the rest of the screen's height down, w0 and the rest of its width
+// across, rounded. (Two across alone are the same with wa the whole height.)
 std::uint32_t blend4(const PixelFormat32& format, unsigned a0, unsigned a1, unsigned b0, unsigned b1,
                      std::uint32_t wa, std::uint32_t w0) {
     constexpr std::uint32_t half = full_weight / 2;
@@ -164,7 +157,20 @@ std::uint32_t blend4(const PixelFormat32& format, unsigned a0, unsigned a1, unsi
                        (w00 * p00.b + w01 * p01.b + w10 * p10.b + w11 * p11.b + half) / full_weight);
 }
 constexpr std::uint8_t mixed_colour = 0xFF;
+// From this many picture pixels across, a rectangle finds the one-colour
+// screen columns once a row before drawing it.
+constexpr std::size_t wide_from = 32;
 } // namespace
+
+std::uint32_t Scaler::blend(unsigned a0, unsigned a1, unsigned b0, unsigned b1, std::uint32_t wa, std::uint32_t w0) {
+    // The same few blends recur (a line's edge at the same place in the
+    // pixel, on black): each is kept, by its colours and weights.
+    const std::uint64_t key = (std::uint64_t{1} << 63) | a0 | a1 << 4 | b0 << 8 | b1 << 12 | std::uint64_t{wa} << 16 |
+                              std::uint64_t{w0} << 32;
+    const auto k = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - blend_bits));
+    if (blends_[k].key != key) blends_[k] = {key, blend4(lut_format_, a0, a1, b0, b1, wa, w0)};
+    return blends_[k].pixel;
+}
 
 void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32& to) {
     // Every picture pixel is the weighted sum over the (up to) four screen
@@ -172,7 +178,6 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
     // colour; where all it covers are one colour, that colour exactly, from
     // the table. Most of the picture is such pixels.
     const std::array<std::uint32_t, 16>& lut = lut_;
-    const PixelFormat32& format = lut_format_;
     const std::uint8_t* const pixels = screen.pixels().data();
     // The rows of the cursor's bar, when it shows, are read as shown.
     int bar_from = screen_height, bar_to = screen_height;
@@ -196,7 +201,7 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
     // Wide rectangles first find, for each screen column (and pair of
     // columns), whether the rows it takes show one colour there, once a
     // row; narrow ones look at each pixel's screen pixels.
-    const bool wide = n >= 32;
+    const bool wide = n >= wide_from;
     const int i_from = xf[0], i_to = xs[n - 1] + 1;
     std::uint8_t* const one = one_colour_.data(); // by screen column
     std::uint8_t* const pair = one_colour_.data() + screen_width; // by column and the next
@@ -218,12 +223,12 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
                 for (int i = i_from; i + 1 < i_to; ++i) pair[i] = one[i] == one[i + 1] ? one[i] : mixed_colour;
                 for (std::size_t i = 0; i < n; ++i) {
                     const std::uint8_t c = one[xo[i]];
-                    out[i] = c != mixed_colour ? lut[c] : blend2(format, a[xf[i]] & 15u, a[xs[i]] & 15u, xw[i]);
+                    out[i] = c != mixed_colour ? lut[c] : blend(a[xf[i]] & 15u, a[xs[i]] & 15u, a[xf[i]] & 15u, a[xs[i]] & 15u, screen_height, xw[i]);
                 }
             } else {
                 for (std::size_t i = 0; i < n; ++i) {
                     const unsigned c0 = a[xf[i]] & 15u, c1 = a[xs[i]] & 15u;
-                    out[i] = c0 == c1 ? lut[c0] : blend2(format, c0, c1, xw[i]);
+                    out[i] = c0 == c1 ? lut[c0] : blend(c0, c1, c0, c1, screen_height, xw[i]);
                 }
             }
             previous = out;
@@ -244,13 +249,12 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
                 const std::uint8_t c = one[xo[i]];
                 out[i] = c != mixed_colour
                              ? lut[c]
-                             : blend4(format, a[xf[i]] & 15u, a[xs[i]] & 15u, b[xf[i]] & 15u, b[xs[i]] & 15u, wa,
-                                      xw[i]);
+                             : blend(a[xf[i]] & 15u, a[xs[i]] & 15u, b[xf[i]] & 15u, b[xs[i]] & 15u, wa, xw[i]);
             }
         } else {
             for (std::size_t i = 0; i < n; ++i) {
                 const unsigned a0 = a[xf[i]] & 15u, a1 = a[xs[i]] & 15u, b0 = b[xf[i]] & 15u, b1 = b[xs[i]] & 15u;
-                out[i] = a0 == a1 && b0 == b1 && a0 == b0 ? lut[a0] : blend4(format, a0, a1, b0, b1, wa, xw[i]);
+                out[i] = a0 == a1 && b0 == b1 && a0 == b0 ? lut[a0] : blend(a0, a1, b0, b1, wa, xw[i]);
             }
         }
     }

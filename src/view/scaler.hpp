@@ -116,9 +116,17 @@ private:
     // The palette packed in the last format drawn with.
     PixelFormat32 lut_format_{-1, -1, -1, 0};
     std::array<std::uint32_t, 16> lut_{};
+    // Blends made in that format, by their colours and weights.
+    std::uint32_t blend(unsigned a0, unsigned a1, unsigned b0, unsigned b1, std::uint32_t wa, std::uint32_t w0);
+    struct Blend {
+        std::uint64_t key = 0; // 0 for none
+        std::uint32_t pixel = 0;
+    };
+    static constexpr int blend_bits = 10;
+    std::array<Blend, std::size_t{1} << blend_bits> blends_{};
     std::array<std::uint8_t, screen_width> line_a_{}, line_b_{}; // rows with the cursor, as shown
     // For the rows being drawn: by screen column, its colour where the rows
-    // show one colour there, else `mixed`; then the same for each column
+    // show one colour there, else 0xFF; then the same for each column
     // and the next.
     std::array<std::uint8_t, 2 * screen_width> one_colour_{};
     std::vector<Across> rows_;     // a ring, by screen row
