@@ -966,9 +966,19 @@ def downloads_to(page):
 
 def downloaded(folder, ending, timeout=10):
     """The bytes of the one file in folder whose name ends so, once it is whole."""
+    sizes = {}
+
     def whole():
+        # A browser may make the file under its name before its bytes are
+        # in: it is whole once it has bytes, no part file is beside it, and
+        # its size has stayed the same from one look to the next.
         names = [n for n in os.listdir(folder) if n.endswith(ending)]
-        return names if len(names) == 1 else None
+        if len(names) != 1 or any(n.endswith((".crdownload", ".part")) for n in os.listdir(folder)):
+            return None
+        size = os.path.getsize(os.path.join(folder, names[0]))
+        steady = size > 0 and sizes.get(names[0]) == size
+        sizes[names[0]] = size
+        return names if steady else None
     names = browser.wait_for_value("a download ending in " + ending, whole, timeout)
     with open(os.path.join(folder, names[0]), "rb") as f:
         return names[0], f.read()
