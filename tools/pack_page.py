@@ -19,7 +19,9 @@ base64 takes 1.33.
 
 usage: pack_page.py SHELL.html PROGRAM.js PROGRAM.wasm FONT.bin OUT.html"""
 
+import json
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -53,6 +55,44 @@ def as_text(data):
     return "".join(chr(0x100 + v if v in AS_TWO_BYTES else v) for v in out)
 
 
+def minified_style(match):
+    """A style element without comments and without the blanks around
+    punctuation, which CSS does not need."""
+    css = re.sub(r"/\*.*?\*/", "", match.group(1), flags=re.S)
+    css = re.sub(r"\s+", " ", css)
+    css = re.sub(r"\s*([{};,>])\s*", r"\1", css)
+    css = re.sub(r":\s+", ":", css).replace(";}", "}")
+    return "<style>" + css.strip() + "</style>"
+
+
+def minified_script(match):
+    """A script element without its comment lines and indentation."""
+    code = re.sub(r"^[ \t]*//.*\n", "", match.group(1), flags=re.M)
+    return "<script>" + re.sub(r"\n[ \t]+", "\n", code) + "</script>"
+
+
+def minified(html):
+    """HTML without comments and indentation: a line break with blanks after
+    it reads as one blank, which is what the browser makes of it anyway."""
+    html = re.sub(r"<style>(.*?)</style>", minified_style, html, flags=re.S)
+    html = re.sub(r"<script>(.*?)</script>", minified_script, html, flags=re.S)
+    html = re.sub(r"<!--.*?-->\n?", "", html, flags=re.S)
+    return re.sub(r"\n[ \t]+", "\n", html).strip()
+
+
+def split_later(shell):
+    """The shell with each part marked later left as an empty template, and
+    the parts."""
+    parts = []
+
+    def take(match):
+        parts.append(minified(match.group(1)))
+        return "<template></template>"
+
+    shell = re.sub(r"<!--later-->(.*?)<!--/later-->", take, shell, flags=re.S)
+    return minified(shell), parts
+
+
 def main(argv):
     if len(argv) != 6:
         print(__doc__, file=sys.stderr)
@@ -65,12 +105,18 @@ def main(argv):
         with open(path, "rb") as f:
             parts.append(f.read())
     script, wasm, font = parts
-    payload = struct.pack("<II", len(script), len(wasm)) + script + wasm + font
-    packed = as_text(gzip_bytes(payload))
     marker = "{{{ PAYLOAD }}}"
     if shell.count(marker) != 1:
         print("pack_page.py: %s holds %d %s, not one" % (shell_path, shell.count(marker), marker), file=sys.stderr)
         return 1
+    if shell.count("<!--later-->") != shell.count("<!--/later-->") or "<template" in shell:
+        print("pack_page.py: %s: every <!--later--> needs its <!--/later-->, and no template of its own"
+              % shell_path, file=sys.stderr)
+        return 1
+    shell, later = split_later(shell)
+    later = json.dumps(later, ensure_ascii=False, separators=(",", ":")).encode("utf-8")
+    payload = struct.pack("<III", len(script), len(later), len(wasm)) + script + later + wasm + font
+    packed = as_text(gzip_bytes(payload))
     with open(out_path, "w", encoding="utf-8") as f:
         f.write(shell.replace(marker, packed))
     return 0
