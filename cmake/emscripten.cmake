@@ -7,6 +7,14 @@
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
+# Code made small rather than fast, compiled and linked: the page's
+# WebAssembly is an eighth smaller than at -O3. The model's figures are the
+# same at any level (it is built with -ffp-contract=off), and the model
+# tests run on the same code. Last on the command line, so it wins over the
+# build type's own level.
+add_compile_options(-Oz)
+add_link_options(-Oz)
+
 # Debian's emcc runs the machine's node for its JavaScript optimiser, which
 # then looks for the acorn parser where Debian keeps node modules.
 if(EXISTS /usr/share/nodejs/acorn)
