@@ -87,6 +87,7 @@ var slingshotPage = (function () {
   // only while nothing waits, 15 keys).
   var maxWaiting = 64;
   var stats = { busyMs: 0, wakes: 0, firstPutMs: -1, resumedAt: -1 };
+  var ready = false;        // the WebAssembly is there and the program starts
 
   // Resumes the program after the current event has been handled.
   function resume(wake, value) {
@@ -481,6 +482,7 @@ var slingshotPage = (function () {
     setUp: setUp,
     stats: stats,
     started: function () {
+      ready = true;
       stats.resumedAt = performance.now();
     },
     takeKey: function (buffer, size) {
@@ -493,6 +495,9 @@ var slingshotPage = (function () {
     // The screen as last shown, 640 x 480, red, green, blue and alpha
     // bytes (a copy), or null before the program has shown it.
     screenImage: function () {
+      // The page's script runs while the WebAssembly is still being made
+      // ready; until then it has no screen to give.
+      if (!ready) return null;
       var at = _slingshot_screen_image();
       return at ? HEAPU8.slice(at, at + width * height * 4) : null;
     },
