@@ -17,7 +17,10 @@ cannot hold as they are (NUL, CR, $, <, \\ and `), which are written as
 U+0100 plus their code, two bytes. That is 1.2 bytes of page a byte, where
 base64 takes 1.33.
 
-usage: pack_page.py SHELL.html PROGRAM.js PROGRAM.wasm FONT.bin OUT.html"""
+With --terser PATH the shell's own script is made smaller by terser too
+(its global names stay).
+
+usage: pack_page.py [--terser PATH] SHELL.html PROGRAM.js PROGRAM.wasm FONT.bin OUT.html"""
 
 import json
 import os
@@ -65,9 +68,25 @@ def minified_style(match):
     return "<style>" + css.strip() + "</style>"
 
 
+TERSER = None
+MARKER = "{{{ PAYLOAD }}}"
+
+
 def minified_script(match):
-    """A script element without its comment lines and indentation."""
-    code = re.sub(r"^[ \t]*//.*\n", "", match.group(1), flags=re.M)
+    """A script element without its comment lines and indentation, or as
+    terser makes it. terser would write the payload's template literal as a
+    string, which the payload's text cannot be: the literal stands aside as a
+    name while it works."""
+    code = match.group(1)
+    if TERSER:
+        aside = "slingshotPayloadText"
+        code = code.replace("`%s`" % MARKER, aside)
+        code = subprocess.run([TERSER, "--compress", "--mangle"], input=code.encode("utf-8"), check=True,
+                              stdout=subprocess.PIPE).stdout.decode("utf-8").strip()
+        if code.count(aside) != 1:
+            raise SystemExit("pack_page.py: terser did not keep the payload's place")
+        return "<script>" + code.replace(aside, "`%s`" % MARKER) + "</script>"
+    code = re.sub(r"^[ \t]*//.*\n", "", code, flags=re.M)
     return "<script>" + re.sub(r"\n[ \t]+", "\n", code) + "</script>"
 
 
@@ -94,6 +113,10 @@ def split_later(shell):
 
 
 def main(argv):
+    global TERSER
+    if len(argv) == 8 and argv[1] == "--terser":
+        TERSER = argv[2]
+        argv = argv[:1] + argv[3:]
     if len(argv) != 6:
         print(__doc__, file=sys.stderr)
         return 2
@@ -105,7 +128,7 @@ def main(argv):
         with open(path, "rb") as f:
             parts.append(f.read())
     script, wasm, font = parts
-    marker = "{{{ PAYLOAD }}}"
+    marker = MARKER
     if shell.count(marker) != 1:
         print("pack_page.py: %s holds %d %s, not one" % (shell_path, shell.count(marker), marker), file=sys.stderr)
         return 1

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <utility>
 #include <vector>
 
@@ -43,7 +44,12 @@ bool use_packed_font(const std::uint8_t* bytes, std::size_t size) {
     if (size < 6) return false;
     const std::size_t count = read16(0) | read16(2) << 16;
     const std::size_t runs = read16(4);
-    if (count == 0 || count > 0x10000 || size != 6 + runs * 4 + count * 16) return false;
+    const std::size_t masks = 6 + runs * 4;
+    if (count == 0 || count > 0x10000 || size < masks + count * 2) return false;
+    // Each glyph's mask says which of its rows follow; the others are blank.
+    std::size_t shown_rows = 0;
+    for (std::size_t i = 0; i < count; ++i) shown_rows += static_cast<std::size_t>(std::popcount(read16(masks + i * 2)));
+    if (size != masks + count * 2 + shown_rows) return false;
     std::vector<char16_t> codes;
     codes.reserve(count);
     for (std::size_t r = 0; r < runs; ++r) {
@@ -60,9 +66,14 @@ bool use_packed_font(const std::uint8_t* bytes, std::size_t size) {
     static std::vector<char16_t> kept_codes;
     static std::vector<std::array<std::uint8_t, 16>> rows;
     kept_codes = std::move(codes);
-    rows.resize(count);
-    const std::uint8_t* at = bytes + 6 + runs * 4;
-    for (std::size_t i = 0; i < count; ++i, at += 16) std::copy(at, at + 16, rows[i].begin());
+    rows.assign(count, {});
+    const std::uint8_t* at = bytes + masks + count * 2;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t mask = read16(masks + i * 2);
+        for (int r = 0; r < 16; ++r) {
+            if (mask >> r & 1) rows[i][r] = *at++;
+        }
+    }
     glyphs() = {count, kept_codes.data(), reinterpret_cast<const std::uint8_t(*)[16]>(rows.data())};
     return true;
 }
