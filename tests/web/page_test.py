@@ -60,12 +60,24 @@ class Case:
         while True:
             got = self.page.canvas_rgb()
             if got == want:
+                self.settled()
                 return
             if time.monotonic() > deadline:
                 self.keep(got)
                 raise Failure("%s: the canvas differs from the screen in %d pixels"
                               % (what or " ".join(keys), browser.differing_pixels(got, want)))
             time.sleep(0.1)
+
+    def settled(self):
+        """Waits until the program has taken in the screen the test saw: it
+        waits for a key or a new start, or has woken since. The screen is read from the
+        program's memory as soon as it is drawn, before the page has painted
+        it; the report's wait passes over keys pressed before it was painted,
+        as no one could have seen it then, and a key the test pressed in that
+        moment would go the same way."""
+        wakes = self.page.js("return slingshotPage.stats.wakes")
+        browser.wait_for("the program to go on from the screen it showed", lambda: self.page.js(
+            "return slingshotPage.waitingForInput() || slingshotPage.stats.wakes > arguments[0]", wakes), 10)
 
     def frame_of(self, keys, what):
         """The frame N at which the canvas shows what keys with @?: give."""

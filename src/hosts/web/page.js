@@ -481,6 +481,9 @@ var slingshotPage = (function () {
     translateKey: translateKey,
     setUp: setUp,
     stats: stats,
+    // Whether the program waits for a key or a new start (for the tests: a
+    // screen they read is then the one the program has gone on from).
+    waitingForInput: function () { return keyWaiter !== null || restartWaiter !== null; },
     started: function () {
       ready = true;
       stats.resumedAt = performance.now();
