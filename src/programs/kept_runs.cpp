@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string_view>
 #include <fstream>
@@ -49,8 +50,6 @@ std::optional<std::string> user_dir_value(std::string_view quoted, const std::st
     }
     return value;
 }
-
-std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 } // namespace
 
@@ -122,13 +121,23 @@ std::string KeptRuns::save(const Screen& screen, const std::string& folder, std:
     if (!encode_png(screen, false, png, &error)) return "could not save the picture: " + error;
     std::tm t{};
     ::localtime_r(&now, &t);
-    std::string stem = "slingshot-" + std::to_string(t.tm_year + 1900) + "-" + two(t.tm_mon + 1) + "-" +
-                       two(t.tm_mday) + "-" + two(t.tm_hour) + two(t.tm_min) + two(t.tm_sec);
-    if (has_run_) stem += "-" + scenario_name(record_.choice, record_.slow_update);
+    // The names are built up piece by piece: GCC 12 at -O3 takes a literal
+    // added to a temporary string for an overlapping copy, a false warning.
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d-%H%M%S", &t);
+    std::string stem = std::string("slingshot-") + when;
+    if (has_run_) {
+        stem += '-';
+        stem += scenario_name(record_.choice, record_.slow_update);
+    }
     const std::string& csv = table_.csv();
     const std::string base = (folder.empty() || folder.back() == '/' ? folder : folder + "/");
     for (int n = 1; n <= 100; ++n) {
-        const std::string name = base + stem + (n == 1 ? "" : "-" + std::to_string(n));
+        std::string name = base + stem;
+        if (n > 1) {
+            name += '-';
+            name += std::to_string(n);
+        }
         bool taken = false;
         if (has_run_) {
             // Both names must be free; the table is made first, the picture
