@@ -27,7 +27,16 @@ std::string short_number(double value) {
     return s;
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Built up in place: GCC 12 at -O3 takes a literal added to a temporary
+// string for an overlapping copy, a false warning.
+std::string quoted(std::string_view text) {
+    std::string q;
+    q.reserve(text.size() + 2);
+    q += '"';
+    q += text;
+    q += '"';
+    return q;
+}
 
 // A prompt without its trailing "(Y or N)" and blanks.
 std::string question_text(const char* prompt) {
