@@ -777,7 +777,7 @@ var slingshotSound = (function () {
 
   var storageKey = 'slingshot-sound', rate = 0; // samples a second, as the program says
   var on = false, audio = null, worklet = null, next = 0, toggle = null;
-  var pending = [], pendingCount = 0; // what is yet to be handed on
+  var pending = new Float32Array(0), pendingCount = 0; // what is yet to be handed on, reused
 
   var player = 'registerProcessor("slingshot-sound", class extends AudioWorkletProcessor {' +
     'constructor() { super(); this.parts = []; this.at = 0; this.queued = 0;' +
@@ -842,18 +842,17 @@ var slingshotSound = (function () {
   // the next are due within a display refresh.
   function play(samples, count, more) {
     if (!on || !audio || audio.state !== 'running') {
-      pending = [];
       pendingCount = 0;
       return;
     }
-    pending.push(HEAP16.slice(samples >> 1, (samples >> 1) + count));
-    pendingCount += count;
-    if (more && pendingCount < rate / 20) return;
-    var part = new Float32Array(pendingCount), at = 0;
-    for (var p = 0; p < pending.length; ++p) {
-      for (var i = 0; i < pending[p].length; ++i) part[at++] = pending[p][i] / 32768;
+    if (pendingCount + count > pending.length) {
+      var grown = new Float32Array(Math.max(pendingCount + count, rate / 10));
+      grown.set(pending.subarray(0, pendingCount));
+      pending = grown;
     }
-    pending = [];
+    for (var i = 0, at = samples >> 1; i < count; ++i) pending[pendingCount++] = HEAP16[at + i] / 32768;
+    if (more && pendingCount < rate / 20) return;
+    var part = pending.slice(0, pendingCount);
     pendingCount = 0;
     if (worklet) {
       worklet.port.postMessage(part, [part.buffer]);
