@@ -919,8 +919,8 @@ def sound_of_a_fast_run(t):
     t.screen(keys, timeout=60, what="the fast run's report, the sound on")
     time.sleep(1)
     count = p.js("return played.length")
-    # Six frames of 1/60 s a part, the last with the end notes.
-    expect(count == 105, "the page handed on %d parts, want one for each six frames" % count)
+    # Three frames of 1/60 s a part, the last with the end notes.
+    expect(count == 209, "the page handed on %d parts, want one for each three frames" % count)
     by = p.js("return Array.from(playedBy)")
     expect(by == ["worklet"], "the sound went %r, not to the audio thread's worklet" % by)
     p.js(RENDER_SOUND)

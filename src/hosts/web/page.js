@@ -768,8 +768,8 @@ var slingshotRuns = (function () {
 // go to a worklet on the audio thread, which plays them one after the
 // other (a twentieth of a second of silence first when it had run dry) and
 // drops what comes while a quarter of a second is queued, so that the sound
-// keeps pace with the picture. A fast run's frames go to it six at a
-// time, a tenth of a second, as each hand-over costs the page more than
+// keeps pace with the picture. A fast run's frames go to it three at a
+// time, a twentieth of a second, as each hand-over costs the page more than
 // the samples themselves. Where there is no worklet (a page served over
 // plain HTTP), each part is scheduled as a buffer of its own.
 var slingshotSound = (function () {
@@ -851,7 +851,7 @@ var slingshotSound = (function () {
       pending = grown;
     }
     for (var i = 0, at = samples >> 1; i < count; ++i) pending[pendingCount++] = HEAP16[at + i] / 32768;
-    if (more && pendingCount < rate / 10) return;
+    if (more && pendingCount < rate / 20) return;
     var part = pending.slice(0, pendingCount);
     pendingCount = 0;
     if (worklet) {
