@@ -85,6 +85,21 @@ WindowPixels window_of(const benchmark::State& st) {
 }
 
 // One frame's changes drawn into a window of the size given.
+// The window sizes (width, height, whole-number rule) a frame's changes and
+// whole redraws are measured at; each case and its floor take the same.
+void frame_window_sizes(benchmark::internal::Benchmark* b) {
+    for (const auto& size : {std::array<int, 3>{640, 480, 0}, {1280, 960, 0}, {1920, 1440, 0}, {1024, 768, 0},
+                             {1440, 1080, 0}, {1024, 768, 1}, {1440, 1080, 1}}) {
+        b->Args({size[0], size[1], size[2]});
+    }
+}
+void whole_window_sizes(benchmark::internal::Benchmark* b) {
+    for (const auto& size : {std::array<int, 3>{1280, 960, 0}, {1920, 1440, 0}, {1366, 768, 0}, {1920, 1080, 0},
+                             {3840, 2160, 0}, {1366, 768, 1}, {1920, 1080, 1}, {3840, 2160, 1}}) {
+        b->Args({size[0], size[1], size[2]});
+    }
+}
+
 void BM_FrameChangesToWindow(benchmark::State& st) {
     const auto& frames = encounter_frames();
     WindowPixels window = window_of(st);
@@ -106,13 +121,7 @@ void BM_FrameChangesToWindow(benchmark::State& st) {
 // Scales 1, 2 and 3, and the in-between scales 1.6 (a 1024 x 768 projector)
 // and 2.25 (1920 x 1080 full screen), sharp and by whole numbers.
 BENCHMARK(BM_FrameChangesToWindow)
-    ->Args({640, 480, 0})
-    ->Args({1280, 960, 0})
-    ->Args({1920, 1440, 0})
-    ->Args({1024, 768, 0})
-    ->Args({1440, 1080, 0})
-    ->Args({1024, 768, 1})
-    ->Args({1440, 1080, 1})
+    ->Apply(frame_window_sizes)
     ->Unit(benchmark::kMicrosecond);
 
 // The floor of a frame's drawing: a plain nearest-neighbour copy of the same
@@ -153,13 +162,7 @@ void BM_FrameChangesNearestCopy(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_FrameChangesNearestCopy)
-    ->Args({640, 480, 0})
-    ->Args({1280, 960, 0})
-    ->Args({1920, 1440, 0})
-    ->Args({1024, 768, 0})
-    ->Args({1440, 1080, 0})
-    ->Args({1024, 768, 1})
-    ->Args({1440, 1080, 1})
+    ->Apply(frame_window_sizes)
     ->Unit(benchmark::kMicrosecond);
 
 // The whole window drawn again, borders and all, at the size given.
@@ -173,14 +176,7 @@ void BM_WholeWindowRedraw(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_WholeWindowRedraw)
-    ->Args({1280, 960, 0})
-    ->Args({1920, 1440, 0})
-    ->Args({1366, 768, 0})
-    ->Args({1920, 1080, 0})
-    ->Args({3840, 2160, 0})
-    ->Args({1366, 768, 1})
-    ->Args({1920, 1080, 1})
-    ->Args({3840, 2160, 1})
+    ->Apply(whole_window_sizes)
     ->Unit(benchmark::kMillisecond);
 
 // Its floor: the whole picture copied nearest-neighbour, the borders
@@ -196,14 +192,7 @@ void BM_WholeWindowNearestCopy(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_WholeWindowNearestCopy)
-    ->Args({1280, 960, 0})
-    ->Args({1920, 1440, 0})
-    ->Args({1366, 768, 0})
-    ->Args({1920, 1080, 0})
-    ->Args({3840, 2160, 0})
-    ->Args({1366, 768, 1})
-    ->Args({1920, 1080, 1})
-    ->Args({3840, 2160, 1})
+    ->Apply(whole_window_sizes)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
