@@ -22,6 +22,8 @@ With --terser PATH the shell's own script is made smaller by terser too
 
 usage: pack_page.py [--terser PATH] SHELL.html PROGRAM.js PROGRAM.wasm FONT.bin OUT.html"""
 
+import gzip
+
 import json
 import os
 import re
@@ -56,6 +58,38 @@ def as_text(data):
     if count:
         out.append((bits << (7 - count)) & 127)
     return "".join(chr(0x100 + v if v in AS_TWO_BYTES else v) for v in out)
+
+
+def from_text(text):
+    """The bytes as_text wrote as text."""
+    out, bits, count = bytearray(), 0, 0
+    for c in text:
+        bits, count = bits << 7 | (ord(c) & 127), count + 7
+        if count >= 8:
+            count -= 8
+            out.append((bits >> count) & 255)
+            bits &= (1 << count) - 1
+    return bytes(out)
+
+
+HEADER = struct.Struct("<III")
+PART_NAMES = ("script", "markup", "wasm", "font")
+
+
+def payload_of(page):
+    """A page's payload as the page holds it (text) and its parts, by
+    PART_NAMES: what the page's own script unpacks."""
+    # The payload's characters hold no backquote (as_text), and the shell's
+    # own script has no other template literal.
+    start = page.index("`") + 1
+    text = page[start:page.index("`", start)]
+    unpacked = gzip.decompress(from_text(text))
+    lengths = HEADER.unpack_from(unpacked)
+    parts, at = [], HEADER.size
+    for length in lengths + (len(unpacked),):
+        parts.append(unpacked[at:at + length])
+        at += length
+    return text, parts
 
 
 def minified_style(match):
@@ -138,7 +172,7 @@ def main(argv):
         return 1
     shell, later = split_later(shell)
     later = json.dumps(later, ensure_ascii=False, separators=(",", ":")).encode("utf-8")
-    payload = struct.pack("<III", len(script), len(later), len(wasm)) + script + later + wasm + font
+    payload = HEADER.pack(len(script), len(later), len(wasm)) + script + later + wasm + font
     packed = as_text(gzip_bytes(payload))
     with open(out_path, "w", encoding="utf-8") as f:
         f.write(shell.replace(marker, packed))
