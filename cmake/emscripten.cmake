@@ -4,8 +4,35 @@
 # The program ends by throwing ProgramEnded up to its entry, and the page
 # starts it again, so exceptions must be caught: emscripten's JavaScript-
 # based exceptions, which work together with Asyncify.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+#
+# Only the functions named here catch it or clean up as it passes: those
+# that catch it (the page's main, the tests' HeadlessProgram::run) and those
+# between ESC's throw and main. A call that could throw from one of these
+# goes out through a JavaScript trampoline (invoke_*) and back; every other
+# function calls directly. With every function catching, those round trips
+# were a fifth of a frame's time in the page, and the WebAssembly a fifth
+# larger. A function missing here that is on the way from a throw to its
+# catch would leave its locals undestroyed; one that catches must be here.
+# The names are as the compiler writes them (llvm-nm on the objects).
+set(catching
+  main
+  _ZN9slingshot7testing15HeadlessProgram3runEv
+  # app/main_cycle.cpp, app/dialog.cpp, app/frame_control.cpp
+  _ZN9slingshot10main_cycleERNS_7ConsoleEPNS_13CycleProgressE
+  _ZN9slingshot13option_dialogERNS_7ConsoleEPNS_13CycleProgressE
+  _ZN9slingshot3runERNS_7ConsoleERNS_12FrameControlERKNS_10RunOptionsERNS_13CycleProgressE
+  _ZN9slingshot13frame_controlERNS_7ConsoleERNS_12FrameControlERKNS_10RunOptionsEPNS_13CycleProgressE
+  _ZN9slingshot12wait_for_keyERNS_7ConsoleE
+  _ZN9slingshot16wait_for_new_keyERNS_7ConsoleE
+  _ZN9slingshot19discard_typed_aheadERNS_7ConsoleE
+  # core/console.cpp
+  _ZN9slingshot7Console10input_lineENSt3__217basic_string_viewIcNS1_11char_traitsIcEEEE
+  _ZN9slingshot7Console8next_keyEv
+  _ZN9slingshot7Console12next_new_keyEv
+  _ZN9slingshot7Console8poll_keyEv)
+list(JOIN catching "," catching)
+add_compile_options(-fexceptions "SHELL:-s EXCEPTION_CATCHING_ALLOWED=[${catching}]")
+add_link_options(-fexceptions "SHELL:-s EXCEPTION_CATCHING_ALLOWED=[${catching}]")
 
 # Code made small rather than fast, compiled and linked: the page's
 # WebAssembly is an eighth smaller than at -O3. The model's figures are the
