@@ -109,6 +109,8 @@ void BrowserHost::show(Screen& screen) {
         display_layout_ = layout_in(area[0], area[1], rule);
         display_.emplace(display_layout_.picture.width, display_layout_.picture.height);
         display_image_.assign(static_cast<std::size_t>(display_layout_.picture.area()), canvas_format.pack(0, 0, 0));
+        // Room for any part, made once a size instead of at each part.
+        display_part_.resize(display_image_.size());
     }
     const PixelRect& place = display_layout_.picture;
     if (place.empty()) return;
@@ -117,7 +119,6 @@ void BrowserHost::show(Screen& screen) {
         display_->draw(screen, p, canvas_format, picture);
         const std::uint32_t* part = display_image_.data();
         if (p.width != place.width) {
-            display_part_.resize(static_cast<std::size_t>(p.area()));
             for (int y = 0; y < p.height; ++y) {
                 std::copy_n(display_image_.data() + static_cast<std::ptrdiff_t>(p.y + y) * place.width + p.x, p.width,
                             display_part_.data() + static_cast<std::ptrdiff_t>(y) * p.width);
@@ -144,13 +145,19 @@ void BrowserHost::ask(const std::string& question) {
     say(question);
 }
 
-void BrowserHost::tell_page() {
+void BrowserHost::tell_page(bool frames_running) {
     if (spoken_.typed() != echoed_) {
         echoed_ = spoken_.typed();
         slingshot_page_echo(echoed_.c_str());
     }
-    if (spoken_.description() != described_) {
+    // While frames follow each other at the display's rate, the picture's
+    // name (its frame number) changes a few times a second, not every
+    // frame: no one hears it faster, and each change costs the page a new
+    // name in its accessibility tree. Any other wait names it at once.
+    const double now = slingshot_page_now_ms();
+    if (spoken_.description() != described_ && (!frames_running || now - described_ms_ >= describe_every_ms)) {
         described_ = spoken_.description();
+        described_ms_ = now;
         slingshot_page_describe(described_.c_str());
     }
 }
@@ -159,7 +166,7 @@ void BrowserHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
     pump(keys);
     show(screen);
     spoken_.waiting(what);
-    tell_page();
+    tell_page(what == WaitFor::refresh);
     switch (what) {
     case WaitFor::key:
         if (keys.empty()) slingshot_page_wait_for_key();
@@ -178,7 +185,7 @@ void BrowserHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
 void BrowserHost::wait_for_restart(Screen& screen) {
     show(screen);
     spoken_.program_ended();
-    tell_page();
+    tell_page(false);
     // Drawn again meanwhile whenever the page's area changes.
     while (slingshot_page_wait_for_restart() == 0) show(screen);
 }

@@ -49,8 +49,10 @@ public:
 private:
     void show(Screen& screen);
     // Hands the page what has been typed of an answer and what the
-    // picture now shows.
-    void tell_page();
+    // picture now shows; the latter every describe_every_ms at most while
+    // frames_running.
+    void tell_page(bool frames_running);
+    static constexpr double describe_every_ms = 250.0;
 
     // The screen last shown, 640 x 480, drawn only when the page asks for
     // it (slingshot_screen_image): red, green, blue and alpha bytes.
@@ -68,6 +70,7 @@ private:
     double start_ms_ = 0.0;
     SpokenText spoken_;
     std::string described_;
+    double described_ms_ = 0.0;
     std::string echoed_;
 };
 

@@ -73,7 +73,7 @@ var slingshotPage = (function () {
   // the program's scaler; canvas#screen beneath it, unseen and not drawn
   // on, takes the keyboard's focus and taps (the 640 x 480 screen itself
   // is screenImage()'s).
-  var display = null, displayContext = null;
+  var display = null, displayContext = null, displaySize = [];
   var wholeScale = false; // ?scale=whole in the page's address
   var areaChanged = false;
   var area = null;          // [width, height] in device pixels, once measured
@@ -521,12 +521,16 @@ var slingshotPage = (function () {
     // other: a whole-picture image with a dirty rectangle would cost the
     // browser the whole picture each time.
     putDisplay: function (pixels, width, height, left, top, x, y, w, h) {
-      if (display.width !== width || display.height !== height) {
+      // Set only when it changes (setting it clears the canvas); kept here,
+      // as reading it back is a call into the page's document.
+      if (displaySize[0] !== width || displaySize[1] !== height) {
         display.width = width;
         display.height = height;
+        displaySize = [width, height];
       }
       displayContext.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, w * h * 4), w, h), x, y);
-      place(width, height, left, top);
+      // The picture moves or changes size only drawn whole.
+      if (w === width && h === height) place(width, height, left, top);
       if (stats.firstPutMs < 0) stats.firstPutMs = performance.now();
     },
     waitForKey: function (wake) {
