@@ -5,7 +5,8 @@
 // The page keeps the visit's runs and saves what the render tool writes:
 // the cycle's listener keeps the run's figures, and the page asks for them
 // (and for the screen's pixels) when a Save button is pressed, between the
-// program's waits.
+// program's waits. The figures are written out as text only then, not at
+// each frame.
 //
 // The run's sound is made here too and handed to the page a frame at a
 // time; the page plays it while its Sound switch is on.
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_cycle.hpp"
@@ -47,7 +49,7 @@ EM_JS(void, slingshot_page_run_ended, (const char* row), { slingshotRuns.runEnde
 
 // What the page saves: the screen the program shows and the latest run.
 const slingshot::Screen* shown = nullptr;
-slingshot::RunTable table;
+std::vector<std::pair<slingshot::FrameObservables, slingshot::BodyState>> run_frames;
 bool run_started = false;
 std::string table_text;
 std::vector<std::uint8_t> picture;
@@ -66,12 +68,12 @@ void play(slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
 void keep(slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
     switch (event) {
     case slingshot::CycleEvent::run_start:
-        table = slingshot::RunTable{};
+        run_frames.clear();
         run_started = true;
         slingshot_page_run_started(slingshot::scenario_name(p.options, p.options.slow_update).c_str());
         return;
     case slingshot::CycleEvent::frame:
-        if (p.frame > table.rows()) table.add(p.observed, p.state);
+        if (p.frame > static_cast<int>(run_frames.size())) run_frames.emplace_back(p.observed, p.state);
         return;
     case slingshot::CycleEvent::report:
         slingshot_page_run_ended(
@@ -135,6 +137,8 @@ extern "C" {
 // The latest run's figures so far as the render tool's CSV; empty before
 // the first run.
 EMSCRIPTEN_KEEPALIVE const char* slingshot_page_run_csv() {
+    slingshot::RunTable table;
+    for (const auto& [observed, state] : run_frames) table.add(observed, state);
     table_text = run_started ? table.csv() : std::string();
     return table_text.c_str();
 }
