@@ -9,9 +9,9 @@
 # that catch it (the page's main, the tests' HeadlessProgram::run) and those
 # between ESC's throw and main. A call that could throw from one of these
 # goes out through a JavaScript trampoline (invoke_*) and back; every other
-# function calls directly. With every function catching, those round trips
-# were a fifth of a frame's time in the page, and the WebAssembly a fifth
-# larger. A function missing here that is on the way from a throw to its
+# function calls directly. With every function catching, the WebAssembly
+# was a fifth larger, and a fast frame made dozens of those round trips. A
+# function missing here that is on the way from a throw to its
 # catch would leave its locals undestroyed; one that catches must be here.
 # The names are as the compiler writes them (llvm-nm on the objects).
 set(catching
