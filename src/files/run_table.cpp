@@ -3,24 +3,27 @@
 #include <cstdio>
 
 namespace slingshot {
-namespace {
-
-void append_number(std::string& row, double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, ",%.17g", value);
-    row += text;
-}
-
-} // namespace
 
 void RunTable::add(const FrameObservables& o, const BodyState& state) {
-    csv_ += std::to_string(o.frame);
-    for (const double value : {o.frame * base_time_step, state.x2, state.y2, state.x3, state.y3, o.speed2, o.speed3,
-                               o.d23, o.d13, o.radial3, o.escape3, o.radial3 / o.escape3}) {
-        append_number(csv_, value);
+    rows_.push_back({o.frame,
+                     {o.frame * base_time_step, state.x2, state.y2, state.x3, state.y3, o.speed2, o.speed3, o.d23,
+                      o.d13, o.radial3, o.escape3, o.radial3 / o.escape3}});
+}
+
+std::string RunTable::csv() const {
+    std::string text = std::string(run_table_header) + "\n";
+    // A row is at most 13 numbers of 24 characters and their commas.
+    text.reserve(text.size() + rows_.size() * 13 * 25);
+    char number[32];
+    for (const Row& row : rows_) {
+        text += std::to_string(row.frame);
+        for (const double value : row.values) {
+            std::snprintf(number, sizeof number, ",%.17g", value);
+            text += number;
+        }
+        text += '\n';
     }
-    csv_ += "\n";
-    ++rows_;
+    return text;
 }
 
 } // namespace slingshot

@@ -2,7 +2,9 @@
 // The figures behind a run's graphs, frame by frame, as a table that
 // spreadsheets and data tools read as it is.
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "physics/model.hpp"
 
@@ -18,19 +20,23 @@ inline constexpr const char* run_table_header =
 // escape_fraction is radial3 / escape3, the figure the fourth graph draws.
 // Every number is printed with 17 significant digits, so that reading it
 // back gives the same double.
+//
+// A frame only keeps its numbers; they are printed when the text is asked
+// for, which a run's listener does once at most, not every frame.
 class RunTable {
 public:
-    RunTable() : csv_(std::string(run_table_header) + "\n") {}
-
     // A frame's figures and the bodies after it.
     void add(const FrameObservables& frame, const BodyState& state);
 
-    int rows() const { return rows_; }
-    const std::string& csv() const { return csv_; }
+    int rows() const { return static_cast<int>(rows_.size()); }
+    std::string csv() const;
 
 private:
-    std::string csv_;
-    int rows_ = 0;
+    struct Row {
+        int frame;
+        std::array<double, 12> values; // the columns after the frame's number
+    };
+    std::vector<Row> rows_;
 };
 
 } // namespace slingshot

@@ -130,7 +130,7 @@ std::string KeptRuns::save(const Screen& screen, const std::string& folder, std:
         stem += '-';
         stem += scenario_name(record_.choice, record_.slow_update);
     }
-    const std::string& csv = table_.csv();
+    const std::string csv = has_run_ ? table_.csv() : std::string();
     const std::string base = (folder.empty() || folder.back() == '/' ? folder : folder + "/");
     for (int n = 1; n <= 100; ++n) {
         std::string name = base + stem;

@@ -211,7 +211,8 @@ int main(int argc, char** argv) {
                 error = "the keys start no run, so there are no figures to write";
                 return failed(2);
             }
-            bytes.assign(last.table.csv().begin(), last.table.csv().end());
+            const std::string csv = last.table.csv();
+            bytes.assign(csv.begin(), csv.end());
             break;
         }
         case Output::txt: {
