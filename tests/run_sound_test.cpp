@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -22,9 +23,13 @@ struct Heard {
     std::vector<std::int16_t> samples;
 };
 
+// Whether the sound is wanted at an event of frame `frame`.
+using Wanted = std::function<bool(CycleEvent, int frame)>;
+
 // One cycle of the scenario, keys typed once the frames given have been
 // drawn, up to the wait after the report; what each event made.
-std::vector<Heard> hear_cycle(const RunOptions& options, std::vector<std::pair<int, std::string>> during = {}) {
+std::vector<Heard> hear_cycle(const RunOptions& options, std::vector<std::pair<int, std::string>> during = {},
+                              const Wanted& wanted = {}) {
     HeadlessProgram p;
     testing::answer(p.host, options);
     p.host.type(" ");
@@ -32,7 +37,7 @@ std::vector<Heard> hear_cycle(const RunOptions& options, std::vector<std::pair<i
     std::vector<Heard> heard;
     p.progress.listener = [&](CycleEvent event, const CycleProgress& progress) {
         if (progress.cycle != 1) return;
-        const auto samples = sound.hear(event, progress);
+        const auto samples = sound.hear(event, progress, !wanted || wanted(event, progress.frame));
         heard.push_back({event, progress.frame, {samples.begin(), samples.end()}});
     };
     std::size_t next = 0;
@@ -208,6 +213,51 @@ TEST(RunSound, ClicksCrowdTogetherAtTheClosestApproach) {
     // 258, a click every 29 ms.
     EXPECT_LE(clicks_in(1, 60), 2);
     EXPECT_GE(clicks_in(248, 268), 8);
+}
+
+// The sound turned off (F2) makes no samples, and turned on again it goes
+// on sample for sample as if it had been made all along: in slow and fast
+// runs, off across clicks, the closest approach, a pause and its steps, and
+// the end.
+TEST(RunSound, SoundTurnedOnAgainGoesOnAsIfItHadNeverBeenOff) {
+    struct Case {
+        const char* what;
+        bool slow;
+        std::vector<std::pair<int, std::string>> keys;
+        Wanted wanted;
+    };
+    const auto off_between = [](int from, int to) {
+        return [=](CycleEvent, int frame) { return frame < from || frame >= to; };
+    };
+    const std::vector<std::pair<int, std::string>> steps = {{100, "s"}, {100, "s"}, {100, "s"}, {100, "x"}};
+    const std::vector<Case> cases = {
+        {"slow, off from frame 5 to 300", true, {}, off_between(5, 300)},
+        {"fast, off from frame 240 to 270", false, {}, off_between(240, 270)},
+        {"fast, off every other frame", false, {}, [](CycleEvent, int frame) { return frame % 2 == 0; }},
+        {"slow, off through a pause and its steps", true, steps, off_between(99, 103)},
+        {"slow, off for the pause's fade only", true, steps,
+         [](CycleEvent event, int) { return event != CycleEvent::pause; }},
+        {"fast, off at the last frame and the end", false, {}, off_between(625, 1000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunOptions options = testing::scenario_options(false, false, false, c.slow);
+        const auto always = hear_cycle(options, c.keys);
+        const auto sometimes = hear_cycle(options, c.keys, c.wanted);
+        ASSERT_EQ(always.size(), sometimes.size());
+        int unheard = 0;
+        for (std::size_t i = 0; i < always.size(); ++i) {
+            ASSERT_EQ(always[i].event, sometimes[i].event);
+            ASSERT_EQ(always[i].frame, sometimes[i].frame);
+            if (c.wanted(always[i].event, always[i].frame)) {
+                ASSERT_EQ(always[i].samples, sometimes[i].samples) << "frame " << always[i].frame;
+            } else {
+                EXPECT_TRUE(sometimes[i].samples.empty()) << "frame " << always[i].frame;
+                unheard += !always[i].samples.empty();
+            }
+        }
+        EXPECT_GT(unheard, 0);
+    }
 }
 
 } // namespace

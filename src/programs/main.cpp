@@ -118,13 +118,15 @@ int main(int argc, char** argv) {
         return kept.save(screen, slingshot::pictures_folder(slingshot::process_environment()), std::time(nullptr));
     };
     slingshot::CycleProgress progress;
-    // The run's sound is made whether or not it is on, so that F2 turns it
-    // on in the middle of a run as it would have been.
+    // The run's sound goes on whether or not it is heard, so that F2 turns
+    // it on in the middle of a run as it would have been; its samples are
+    // made only while they are heard.
     slingshot::RunSound run_sound;
     slingshot::WindowHost* window = nullptr;
     progress.listener = [&](slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
-        const auto samples = run_sound.hear(event, p);
-        if (window) window->play(samples);
+        const bool heard = window && window->sound_heard();
+        const auto samples = run_sound.hear(event, p, heard);
+        if (heard) window->play(samples);
         if (!couriers.empty()) {
             for (std::string& sentence : narrator.tell(event, p)) {
                 for (auto& c : couriers) c->send(sentence);

@@ -51,12 +51,16 @@ int click_interval(double d23) {
     return samples >= longest ? longest : static_cast<int>(samples);
 }
 
+template <bool wanted>
 void RunSound::tone(int n, std::uint32_t step, int interval, bool ramp_in, bool ramp_out) {
     for (int i = 0; i < n; ++i) {
-        int amplitude = tone_amplitude;
-        if (ramp_in && i < ramp_samples) amplitude = ramp(i, ramp_samples, tone_amplitude);
-        if (ramp_out && n - i <= ramp_samples) amplitude = ramp(n - 1 - i, ramp_samples, tone_amplitude);
-        int v = wave(phase_, amplitude);
+        int v = 0;
+        if constexpr (wanted) {
+            int amplitude = tone_amplitude;
+            if (ramp_in && i < ramp_samples) amplitude = ramp(i, ramp_samples, tone_amplitude);
+            if (ramp_out && n - i <= ramp_samples) amplitude = ramp(n - 1 - i, ramp_samples, tone_amplitude);
+            v = wave(phase_, amplitude);
+        }
         phase_ += step;
         // A closer pass shortens the wait for the next click at once.
         to_click_ = std::min(to_click_, interval);
@@ -65,12 +69,20 @@ void RunSound::tone(int n, std::uint32_t step, int interval, bool ramp_in, bool 
             to_click_ = interval;
         }
         if (click_at_ >= 0) {
-            v += click(click_at_);
+            if constexpr (wanted) v += click(click_at_);
             if (++click_at_ == click_samples) click_at_ = -1;
         }
-        out_.push_back(clamp16(v));
+        if constexpr (wanted) out_.push_back(clamp16(v));
     }
     sounding_ = !ramp_out;
+}
+
+void RunSound::tone(bool wanted, int n, std::uint32_t step, int interval, bool ramp_in, bool ramp_out) {
+    if (wanted) {
+        tone<true>(n, step, interval, ramp_in, ramp_out);
+    } else {
+        tone<false>(n, step, interval, ramp_in, ramp_out);
+    }
 }
 
 void RunSound::note(std::uint32_t step) {
@@ -89,7 +101,7 @@ void RunSound::note(std::uint32_t step) {
 
 void RunSound::silence(int n) { out_.insert(out_.end(), static_cast<std::size_t>(n), 0); }
 
-std::span<const std::int16_t> RunSound::hear(CycleEvent event, const CycleProgress& progress) {
+std::span<const std::int16_t> RunSound::hear(CycleEvent event, const CycleProgress& progress, bool wanted) {
     out_.clear();
     switch (event) {
     case CycleEvent::run_start:
@@ -103,25 +115,27 @@ std::span<const std::int16_t> RunSound::hear(CycleEvent event, const CycleProgre
         interval_ = interval;
         if (progress.paused) {
             // A single step: a short burst of the frame's sound.
-            tone(step_frame_samples, step, interval, true, true);
+            tone(wanted, step_frame_samples, step, interval, true, true);
         } else if (progress.options.slow_update) {
             // A clock tick of 65,536 counts of the 1,193,180 Hz timer, to
             // the sample, what is left over carried to the next frame.
             tick_rest_ += timer_counts_per_tick * static_cast<std::uint64_t>(sound_rate);
             const int n = static_cast<int>(tick_rest_ / timer_hz);
             tick_rest_ %= timer_hz;
-            tone(n, step, interval, !sounding_, false);
+            tone(wanted, n, step, interval, !sounding_, false);
         } else {
-            tone(fast_frame_samples, step, interval, !sounding_, false);
+            tone(wanted, fast_frame_samples, step, interval, !sounding_, false);
         }
         break;
     }
     case CycleEvent::pause:
         // The tone stops where the run stops.
-        if (sounding_) tone(ramp_samples, step_, interval_, false, true);
+        if (sounding_) tone(wanted, ramp_samples, step_, interval_, false, true);
         break;
     case CycleEvent::report: {
-        if (sounding_) tone(ramp_samples, step_, interval_, false, true);
+        if (sounding_) tone(wanted, ramp_samples, step_, interval_, false, true);
+        // Nothing after the end notes depends on them.
+        if (!wanted) break;
         // The first note at the pitch of m3's last speed, the second a fifth
         // above it when m3 escapes, a fifth below when it falls back.
         const std::uint32_t first = tone_step(progress.figures.v3_end);

@@ -48,13 +48,19 @@ class RunSound {
 public:
     // The samples that `event` adds to the run's sound, in the order they
     // are to be played; empty for the moments that make none. The span
-    // stays valid until the next call.
-    std::span<const std::int16_t> hear(CycleEvent event, const CycleProgress& progress);
+    // stays valid until the next call. While nobody listens (`wanted`
+    // false: the sound is off) none are made, but the sound goes on all
+    // the same, so that once it is wanted again it goes on sample for
+    // sample as it would have.
+    std::span<const std::int16_t> hear(CycleEvent event, const CycleProgress& progress, bool wanted = true);
 
 private:
     // Appends n samples of the tone (and its clicks) at the given step,
-    // ramped in at the start when `ramp_in`, out at the end when `ramp_out`.
+    // ramped in at the start when `ramp_in`, out at the end when `ramp_out`;
+    // not `wanted`, only goes on as far without making them.
+    template <bool wanted>
     void tone(int n, std::uint32_t step, int d23_interval, bool ramp_in, bool ramp_out);
+    void tone(bool wanted, int n, std::uint32_t step, int d23_interval, bool ramp_in, bool ramp_out);
     void note(std::uint32_t step);
     void silence(int n);
 

@@ -184,9 +184,10 @@ public:
         SDL_PauseAudioDevice(device_, on ? 0 : 1);
     }
     bool on() const { return on_; }
+    bool heard() const { return on_ && device_ != 0; }
 
     void play(std::span<const std::int16_t> samples) {
-        if (!on_ || device_ == 0 || samples.empty()) return;
+        if (!heard() || samples.empty()) return;
         const std::uint32_t queued = SDL_GetQueuedAudioSize(device_) / sizeof(std::int16_t);
         // Frames that come faster than they play (a display faster than the
         // nominal 60 Hz of a fast run) would build up a lag: such samples go.
@@ -290,6 +291,7 @@ public:
     void wait(Screen& screen, KeyQueue& keys, WaitFor what) override;
     std::uint64_t clock_ticks() override { return ticks_after_ms(SDL_GetTicks64() - start_ms_); }
     void play(std::span<const std::int16_t> samples) override { audio_.play(samples); }
+    bool sound_heard() const override { return audio_.heard(); }
 
 private:
     void handle(const SDL_Event& event, KeyQueue& keys);

@@ -42,6 +42,9 @@ public:
     // that the sound keeps pace with the picture. Where there is no sound
     // device the window stays silent and says so once on standard error.
     virtual void play(std::span<const std::int16_t> samples) = 0;
+    // Whether samples played now would be heard: the sound is on and has a
+    // device. While not, the program need not make them.
+    virtual bool sound_heard() const = 0;
 };
 
 // Opens the window on the desktop's display, the picture scaled by the
