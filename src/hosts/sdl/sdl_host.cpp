@@ -301,7 +301,8 @@ private:
     // display's depth is the reason.
     std::string cannot_draw() const;
     void take_events(KeyQueue& keys);
-    // Takes in events until the given time on SDL's clock.
+    // Takes in events until the given time on SDL's clock; they have all
+    // been taken in when it returns.
     void sleep_until(std::uint64_t due_ms, KeyQueue& keys);
     void show(Screen& screen);
     // The window's surface as it is now; false when there is none to draw on.
@@ -344,6 +345,7 @@ private:
 
     KeyTranslator translator_;
     std::uint64_t start_ms_ = 0;
+    // The millisecond on SDL's clock by which all events were taken in.
     std::uint64_t last_pump_ms_ = 0;
     std::uint64_t refresh_period_us_ = 1'000'000 / default_refresh_hz;
     std::uint64_t next_refresh_us_ = 0;
@@ -516,6 +518,7 @@ void SdlHost::handle(const SDL_Event& event, KeyQueue& keys) {
 }
 
 void SdlHost::take_events(KeyQueue& keys) {
+    last_pump_ms_ = SDL_GetTicks64();
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event, keys);
 }
@@ -582,13 +585,10 @@ void SdlHost::show(Screen& screen) {
 
 void SdlHost::pump(KeyQueue& keys) {
     check_signals();
-    // Polled once a frame: asking X for events at most once a millisecond
-    // keeps the window from slowing the model.
-    const std::uint64_t now = SDL_GetTicks64();
-    if (now != last_pump_ms_) {
-        last_pump_ms_ = now;
-        take_events(keys);
-    }
+    // Asking X for events at most once a millisecond keeps the window from
+    // slowing the model; and a frame that follows a wait straight away asks
+    // no more than the wait did.
+    if (SDL_GetTicks64() != last_pump_ms_) take_events(keys);
 }
 
 void SdlHost::sleep_until(std::uint64_t due_ms, KeyQueue& keys) {
@@ -598,13 +598,16 @@ void SdlHost::sleep_until(std::uint64_t due_ms, KeyQueue& keys) {
         if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(due_ms - now, longest_sleep_ms)))) {
             handle(event, keys);
             take_events(keys);
+        } else {
+            // The wait ran out with nothing from the display: every event so
+            // far is in.
+            last_pump_ms_ = SDL_GetTicks64();
         }
     }
 }
 
 void SdlHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
-    check_signals();
-    take_events(keys);
+    pump(keys);
     show(screen);
     save_if_asked(screen);
     switch (what) {
