@@ -2,9 +2,7 @@
 // The figures behind a run's graphs, frame by frame, as a table that
 // spreadsheets and data tools read as it is.
 
-#include <array>
 #include <string>
-#include <vector>
 
 #include "physics/model.hpp"
 
@@ -22,21 +20,22 @@ inline constexpr const char* run_table_header =
 // back gives the same double.
 //
 // A frame only keeps its numbers; they are printed when the text is asked
-// for, which a run's listener does once at most, not every frame.
+// for, when a file is written, not as each frame comes.
 class RunTable {
 public:
     // A frame's figures and the bodies after it.
     void add(const FrameObservables& frame, const BodyState& state);
 
-    int rows() const { return static_cast<int>(rows_.size()); }
+    int rows() const { return static_cast<int>(numbers_.size() / row_bytes); }
     std::string csv() const;
 
 private:
-    struct Row {
-        int frame;
-        std::array<double, 12> values; // the columns after the frame's number
-    };
-    std::vector<Row> rows_;
+    static constexpr std::size_t columns = 13;
+    static constexpr std::size_t row_bytes = columns * sizeof(double);
+    // Row after row, the frame's number first, each double's bytes as they
+    // are in memory: a string, whose code the page has anyway, where a
+    // vector of doubles would add its own to the page's WebAssembly.
+    std::string numbers_;
 };
 
 } // namespace slingshot
