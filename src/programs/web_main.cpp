@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/main_cycle.hpp"
@@ -49,7 +48,7 @@ EM_JS(void, slingshot_page_run_ended, (const char* row), { slingshotRuns.runEnde
 
 // What the page saves: the screen the program shows and the latest run.
 const slingshot::Screen* shown = nullptr;
-std::vector<std::pair<slingshot::FrameObservables, slingshot::BodyState>> run_frames;
+slingshot::RunTable table;
 bool run_started = false;
 std::string table_text;
 std::vector<std::uint8_t> picture;
@@ -68,12 +67,12 @@ void play(slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
 void keep(slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
     switch (event) {
     case slingshot::CycleEvent::run_start:
-        run_frames.clear();
+        table = slingshot::RunTable{};
         run_started = true;
         slingshot_page_run_started(slingshot::scenario_name(p.options, p.options.slow_update).c_str());
         return;
     case slingshot::CycleEvent::frame:
-        if (p.frame > static_cast<int>(run_frames.size())) run_frames.emplace_back(p.observed, p.state);
+        if (p.frame > table.rows()) table.add(p.observed, p.state);
         return;
     case slingshot::CycleEvent::report:
         slingshot_page_run_ended(
@@ -137,8 +136,6 @@ extern "C" {
 // The latest run's figures so far as the render tool's CSV; empty before
 // the first run.
 EMSCRIPTEN_KEEPALIVE const char* slingshot_page_run_csv() {
-    slingshot::RunTable table;
-    for (const auto& [observed, state] : run_frames) table.add(observed, state);
     table_text = run_started ? table.csv() : std::string();
     return table_text.c_str();
 }
