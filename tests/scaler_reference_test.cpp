@@ -119,6 +119,17 @@ TEST(ScalerAgainstReference, EveryPixelAlikeAtEverySize) {
                 scaler.draw(screens[s], all, format, p.of(p.got));
                 reference.draw(screens[s], all, format, p.of(p.want));
                 ASSERT_EQ(p.difference(), "") << "whole screen " << s;
+                // Parts of it on their own: wide ones off the picture's
+                // corner, ones at its edges, one a screen column wide, and
+                // the rows of the cursors' bars.
+                for (const PixelRect& r : {PixelRect{3, 5, 211, 40}, PixelRect{600, 440, 40, 40},
+                                           PixelRect{0, 17, 640, 3}, PixelRect{319, 0, 1, 480},
+                                           PixelRect{90, 470, 550, 10}, PixelRect{4, 230, 60, 20}}) {
+                    const PixelRect pr = scaler.picture_rect(r);
+                    scaler.draw(screens[s], pr, format, p.of(p.got));
+                    reference.draw(screens[s], pr, format, p.of(p.want));
+                    ASSERT_EQ(p.difference(), "") << "screen " << s << " in " << r.x << ", " << r.y;
+                }
             }
             // Each frame's changes, one rectangle at a time, as a window draws
             // them; then the same rectangles with the cursor showing.

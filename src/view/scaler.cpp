@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace slingshot {
 
@@ -63,7 +65,6 @@ Scaler::Near Scaler::near_of(const Axis& axis, int screen) {
         n.first.push_back(static_cast<std::uint16_t>(i));
         n.second.push_back(static_cast<std::uint16_t>(two ? i + 1 : i));
         n.weight.push_back(two ? axis.weights[static_cast<std::size_t>(axis.at[k])] : static_cast<std::uint16_t>(screen));
-        n.one.push_back(static_cast<std::uint16_t>(two ? screen_width + i : i));
     }
     return n;
 }
@@ -71,7 +72,17 @@ Scaler::Near Scaler::near_of(const Axis& axis, int screen) {
 Scaler::Scaler(int picture_width, int picture_height)
     : x_(picture_width, screen_width), y_(picture_height, screen_height), near_x_(near_of(x_, screen_width)),
       near_y_(near_of(y_, screen_height)), near_(x_.most <= 2 && y_.most <= 2),
-      rows_(static_cast<std::size_t>(y_.most)), line_(screen_width) {}
+      rows_(static_cast<std::size_t>(y_.most)), line_(screen_width) {
+    if (!near_) return;
+    // The picture columns that take each screen column, first and last.
+    touch_from_.fill(0xFFFF);
+    for (std::size_t d = 0; d < near_x_.first.size(); ++d) {
+        for (std::size_t i = near_x_.first[d]; i <= near_x_.second[d]; ++i) {
+            touch_from_[i] = std::min(touch_from_[i], static_cast<std::uint16_t>(d));
+            touch_to_[i] = static_cast<std::uint16_t>(d + 1);
+        }
+    }
+}
 
 PixelRect Scaler::picture_rect(const PixelRect& rect) const {
     const PixelRect r = clipped(rect, {0, 0, screen_width, screen_height});
@@ -156,28 +167,71 @@ std::uint32_t blend4(const PixelFormat32& format, unsigned a0, unsigned a1, unsi
                        (w00 * p00.g + w01 * p01.g + w10 * p10.g + w11 * p11.g + half) / full_weight,
                        (w00 * p00.b + w01 * p01.b + w10 * p10.b + w11 * p11.b + half) / full_weight);
 }
-constexpr std::uint8_t mixed_colour = 0xFF;
-// From this many picture pixels across, a rectangle finds the one-colour
-// screen columns once a row before drawing it.
+// From this many picture pixels across, a row between two screen rows
+// that differ starts from the row across one of them.
 constexpr std::size_t wide_from = 32;
 } // namespace
 
 std::uint32_t Scaler::blend(unsigned a0, unsigned a1, unsigned b0, unsigned b1, std::uint32_t wa, std::uint32_t w0) {
     // The same few blends recur (a line's edge at the same place in the
-    // pixel, on black): each is kept, by its colours and weights.
+    // pixel, on black): each is kept, by its colours and weights. Looking
+    // one up is the common case and stays inline; making one is not.
     const std::uint64_t key = (std::uint64_t{1} << 63) | a0 | a1 << 4 | b0 << 8 | b1 << 12 | std::uint64_t{wa} << 16 |
                               std::uint64_t{w0} << 32;
     const auto k = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - blend_bits));
-    if (blends_[k].key != key) blends_[k] = {key, blend4(lut_format_, a0, a1, b0, b1, wa, w0)};
+    if (blends_[k].key == key) return blends_[k].pixel;
+    return made_blend(k, key);
+}
+
+std::uint32_t Scaler::made_blend(std::size_t k, std::uint64_t key) {
+    const auto part = [key](int shift, int bits) {
+        return static_cast<unsigned>(key >> shift) & ((1u << bits) - 1);
+    };
+    blends_[k] = {key, blend4(lut_format_, part(0, 4), part(4, 4), part(8, 4), part(12, 4), part(16, 16), part(32, 16))};
     return blends_[k].pixel;
 }
+
+void Scaler::draw_across(const std::uint8_t* a, int x, std::size_t n, std::uint32_t* out) {
+    const std::uint16_t* const xf = near_x_.first.data() + x;
+    if (x_.most == 1) {
+        // A whole-number scale across: each picture pixel one screen pixel's.
+        for (std::size_t i = 0; i < n; ++i) out[i] = lut_[a[xf[i]] & 15u];
+        return;
+    }
+    const std::uint16_t* const xs = near_x_.second.data() + x;
+    const std::uint16_t* const xw = near_x_.weight.data() + x;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned c0 = a[xf[i]] & 15u, c1 = a[xs[i]] & 15u;
+        out[i] = c0 == c1 ? lut_[c0] : blend(c0, c1, c0, c1, screen_height, xw[i]);
+    }
+}
+
+namespace {
+// The first screen column from i on, before end, where rows a and b show
+// different colours; end where there is none. Eight columns are compared
+// at a time: most of two neighbouring rows is alike.
+int next_difference(const std::uint8_t* a, const std::uint8_t* b, int i, int end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t colours = 0x0F0F0F0F0F0F0F0Fu;
+        for (; i + 8 <= end; i += 8) {
+            std::uint64_t wa = 0, wb = 0;
+            std::memcpy(&wa, a + i, 8);
+            std::memcpy(&wb, b + i, 8);
+            if (const std::uint64_t d = (wa ^ wb) & colours; d != 0) return i + std::countr_zero(d) / 8;
+        }
+    }
+    for (; i < end; ++i) {
+        if (((a[i] ^ b[i]) & 15u) != 0) return i;
+    }
+    return end;
+}
+} // namespace
 
 void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32& to) {
     // Every picture pixel is the weighted sum over the (up to) four screen
     // pixels it covers, of weight times colour, rounded to the nearest whole
     // colour; where all it covers are one colour, that colour exactly, from
     // the table. Most of the picture is such pixels.
-    const std::array<std::uint32_t, 16>& lut = lut_;
     const std::uint8_t* const pixels = screen.pixels().data();
     // The rows of the cursor's bar, when it shows, are read as shown.
     int bar_from = screen_height, bar_to = screen_height;
@@ -193,69 +247,73 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
         }
         return pixels + static_cast<std::ptrdiff_t>(j) * screen_width;
     };
-    const std::uint16_t* const xf = near_x_.first.data() + r.x;
-    const std::uint16_t* const xs = near_x_.second.data() + r.x;
-    const std::uint16_t* const xw = near_x_.weight.data() + r.x;
-    const std::uint16_t* const xo = near_x_.one.data() + r.x;
-    const auto n = static_cast<std::size_t>(r.width);
-    // Wide rectangles first find, for each screen column (and pair of
-    // columns), whether the rows it takes show one colour there, once a
-    // row; narrow ones look at each pixel's screen pixels.
-    const bool wide = n >= wide_from;
-    const int i_from = xf[0], i_to = xs[n - 1] + 1;
-    std::uint8_t* const one = one_colour_.data(); // by screen column
-    std::uint8_t* const pair = one_colour_.data() + screen_width; // by column and the next
-    const std::uint32_t* previous = nullptr;
-    int previous_row = -1;
+    const std::uint16_t* const xf = near_x_.first.data();
+    const std::uint16_t* const xs = near_x_.second.data();
+    const std::uint16_t* const xw = near_x_.weight.data();
+    const auto from = static_cast<std::size_t>(r.x), n = static_cast<std::size_t>(r.width), to_x = from + n;
+    const int i_from = xf[from], i_to = xs[to_x - 1] + 1; // the screen columns read
+    // The picture row last drawn across one screen row alone, and that
+    // screen row: a row whose screen rows show the same colours in the
+    // columns read is a copy of it (a track's or a line's rows, rows of
+    // black).
+    const std::uint32_t* kept = nullptr;
+    const std::uint8_t* kept_from = nullptr;
+    int kept_row = -1;
+    const auto shows_kept = [&](const std::uint8_t* s, int j) {
+        return kept != nullptr && (j == kept_row || next_difference(s, kept_from, i_from, i_to) == i_to);
+    };
+    const auto keep = [&](const std::uint8_t* s, int j, const std::uint32_t* out) {
+        // A row read as shown is in a line that the next rows reuse.
+        if (s == line_a_.data() || s == line_b_.data()) {
+            std::copy_n(s, screen_width, kept_line_.data());
+            s = kept_line_.data();
+        }
+        kept = out;
+        kept_from = s;
+        kept_row = j;
+    };
     for (int e = r.y; e < r.bottom(); ++e) {
         const auto k = static_cast<std::size_t>(e);
         std::uint32_t* out = to.pixels + static_cast<std::ptrdiff_t>(e) * to.pitch + r.x;
         const int j0 = near_y_.first[k], j1 = near_y_.second[k];
+        const std::uint8_t* a = row(j0, line_a_.data());
         if (j0 == j1) {
-            // Rows inside one screen row are alike.
-            if (j0 == previous_row) {
-                std::copy_n(previous, n, out);
-                continue;
-            }
-            const std::uint8_t* a = row(j0, line_a_.data());
-            if (wide) {
-                for (int i = i_from; i < i_to; ++i) one[i] = a[i] & 15;
-                for (int i = i_from; i + 1 < i_to; ++i) pair[i] = one[i] == one[i + 1] ? one[i] : mixed_colour;
-                for (std::size_t i = 0; i < n; ++i) {
-                    const std::uint8_t c = one[xo[i]];
-                    out[i] = c != mixed_colour ? lut[c] : blend(a[xf[i]] & 15u, a[xs[i]] & 15u, a[xf[i]] & 15u, a[xs[i]] & 15u, screen_height, xw[i]);
-                }
+            if (shows_kept(a, j0)) {
+                std::copy_n(kept, n, out);
             } else {
-                for (std::size_t i = 0; i < n; ++i) {
-                    const unsigned c0 = a[xf[i]] & 15u, c1 = a[xs[i]] & 15u;
-                    out[i] = c0 == c1 ? lut[c0] : blend(c0, c1, c0, c1, screen_height, xw[i]);
-                }
+                draw_across(a, r.x, n, out);
+                keep(a, j0, out);
             }
-            previous = out;
-            previous_row = j0;
             continue;
         }
-        previous_row = -1;
-        const std::uint8_t* a = row(j0, line_a_.data());
+        // A row between two screen rows. Where they show the same colours,
+        // it is the row across either alone (its weights down add up to
+        // one): wide rows start from that and blend only the picture
+        // columns that take a screen column where the rows differ.
         const std::uint8_t* b = row(j1, line_b_.data());
+        const int differs = next_difference(a, b, i_from, i_to);
+        if (differs == i_to || n >= wide_from) {
+            if (shows_kept(a, j0) || shows_kept(b, j1)) {
+                std::copy_n(kept, n, out);
+            } else {
+                draw_across(a, r.x, n, out);
+                if (differs == i_to) keep(a, j0, out);
+            }
+            if (differs == i_to) continue;
+        }
         const std::uint32_t wa = near_y_.weight[k];
-        if (wide) {
-            for (int i = i_from; i < i_to; ++i) {
-                const std::uint8_t ca = a[i] & 15, cb = b[i] & 15;
-                one[i] = ca == cb ? ca : mixed_colour;
-            }
-            for (int i = i_from; i + 1 < i_to; ++i) pair[i] = one[i] == one[i + 1] ? one[i] : mixed_colour;
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::uint8_t c = one[xo[i]];
-                out[i] = c != mixed_colour
-                             ? lut[c]
-                             : blend(a[xf[i]] & 15u, a[xs[i]] & 15u, b[xf[i]] & 15u, b[xs[i]] & 15u, wa, xw[i]);
-            }
-        } else {
-            for (std::size_t i = 0; i < n; ++i) {
-                const unsigned a0 = a[xf[i]] & 15u, a1 = a[xs[i]] & 15u, b0 = b[xf[i]] & 15u, b1 = b[xs[i]] & 15u;
-                out[i] = a0 == a1 && b0 == b1 && a0 == b0 ? lut[a0] : blend(a0, a1, b0, b1, wa, xw[i]);
-            }
+        const auto pixel = [&](std::size_t d) {
+            const unsigned a0 = a[xf[d]] & 15u, a1 = a[xs[d]] & 15u, b0 = b[xf[d]] & 15u, b1 = b[xs[d]] & 15u;
+            return a0 == a1 && b0 == b1 && a0 == b0 ? lut_[a0] : blend(a0, a1, b0, b1, wa, xw[d]);
+        };
+        if (n < wide_from) {
+            for (std::size_t d = from; d < to_x; ++d) out[d - from] = pixel(d);
+            continue;
+        }
+        for (int i = differs; i < i_to; i = next_difference(a, b, i + 1, i_to)) {
+            const auto c = static_cast<std::size_t>(i);
+            const std::size_t d_to = std::min<std::size_t>(touch_to_[c], to_x);
+            for (std::size_t d = std::max<std::size_t>(touch_from_[c], from); d < d_to; ++d) out[d - from] = pixel(d);
         }
     }
 }

@@ -98,15 +98,14 @@ private:
     // Scales of 1 and above, where a picture pixel covers one or two
     // screen pixels each way: from the tables below alone.
     void draw_near(const Screen& screen, const PixelRect& r, const Surface32& to);
+    // n picture pixels from column x of the row across screen row a alone.
+    void draw_across(const std::uint8_t* a, int x, std::size_t n, std::uint32_t* out);
 
     // For each picture pixel of one axis, when it covers at most two screen
     // pixels: the first and the second (the same one when it covers one),
     // and the first one's weight (the second's is the screen's side less it).
-    // Across, also where one_colour_ tells whether what it covers is one
-    // colour: the first screen pixel's place, or the screen's width more
-    // where it covers two.
     struct Near {
-        std::vector<std::uint16_t> first, second, weight, one;
+        std::vector<std::uint16_t> first, second, weight;
     };
     static Near near_of(const Axis& axis, int screen);
 
@@ -118,17 +117,18 @@ private:
     std::array<std::uint32_t, 16> lut_{};
     // Blends made in that format, by their colours and weights.
     std::uint32_t blend(unsigned a0, unsigned a1, unsigned b0, unsigned b1, std::uint32_t wa, std::uint32_t w0);
+    std::uint32_t made_blend(std::size_t k, std::uint64_t key);
     struct Blend {
         std::uint64_t key = 0; // 0 for none
         std::uint32_t pixel = 0;
     };
     static constexpr int blend_bits = 10;
     std::array<Blend, std::size_t{1} << blend_bits> blends_{};
-    std::array<std::uint8_t, screen_width> line_a_{}, line_b_{}; // rows with the cursor, as shown
-    // For the rows being drawn: by screen column, its colour where the rows
-    // show one colour there, else 0xFF; then the same for each column
-    // and the next.
-    std::array<std::uint8_t, 2 * screen_width> one_colour_{};
+    // Rows with the cursor, as shown; the last is the one a kept row shows.
+    std::array<std::uint8_t, screen_width> line_a_{}, line_b_{}, kept_line_{};
+    // By screen column, the picture columns that take it: from, and to
+    // (one past the last).
+    std::array<std::uint16_t, screen_width> touch_from_{}, touch_to_{};
     std::vector<Across> rows_;     // a ring, by screen row
     std::vector<std::uint8_t> line_; // one screen row as shown
     std::vector<std::uint32_t> sum_r_, sum_g_, sum_b_;

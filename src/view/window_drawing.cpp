@@ -1,6 +1,7 @@
 #include "view/window_drawing.hpp"
 
 #include <algorithm>
+#include <vector>
 
 namespace slingshot {
 
@@ -12,26 +13,28 @@ WindowRects WindowDrawing::draw_changes(const Screen& screen, const ChangedArea&
     WindowRects sent;
     const PixelRect window_rect{0, 0, std::min(window.width, layout_.width), std::min(window.height, layout_.height)};
     const PixelRect picture = clipped(layout_.picture, window_rect);
+    // The borders are copied from one row of black: the library copies far
+    // faster than a fill of a value known only here.
+    std::vector<std::uint32_t> black;
+    const auto blacken = [&](int y, int from, int to) {
+        if (black.empty()) black.assign(static_cast<std::size_t>(window_rect.width), format.pack(0, 0, 0));
+        std::copy_n(black.data(), to - from, window.pixels + static_cast<std::ptrdiff_t>(y) * window.pitch + from);
+    };
     if (picture.empty()) {
         if (whole_window) {
-            for (int y = 0; y < window_rect.height; ++y) {
-                std::uint32_t* row = window.pixels + static_cast<std::ptrdiff_t>(y) * window.pitch;
-                std::fill(row, row + window_rect.width, format.pack(0, 0, 0));
-            }
+            for (int y = 0; y < window_rect.height; ++y) blacken(y, 0, window_rect.width);
             sent.add(window_rect);
         }
         return sent;
     }
     const Surface32 shown = window.part(picture);
     if (whole_window) {
-        const std::uint32_t black = format.pack(0, 0, 0);
         for (int y = 0; y < window_rect.height; ++y) {
-            std::uint32_t* row = window.pixels + static_cast<std::ptrdiff_t>(y) * window.pitch;
             if (y < picture.y || y >= picture.bottom()) {
-                std::fill(row, row + window_rect.width, black);
+                blacken(y, 0, window_rect.width);
             } else {
-                std::fill(row, row + picture.x, black);
-                std::fill(row + picture.right(), row + window_rect.width, black);
+                blacken(y, 0, picture.x);
+                blacken(y, picture.right(), window_rect.width);
             }
         }
         scaler_.draw(screen, {0, 0, picture.width, picture.height}, format, shown);
