@@ -191,7 +191,7 @@ std::uint32_t Scaler::made_blend(std::size_t k, std::uint64_t key) {
     return blends_[k].pixel;
 }
 
-void Scaler::draw_across(const std::uint8_t* a, int x, std::size_t n, std::uint32_t* out) {
+[[gnu::always_inline]] inline void Scaler::draw_across(const std::uint8_t* a, int x, std::size_t n, std::uint32_t* out) {
     const std::uint16_t* const xf = near_x_.first.data() + x;
     if (x_.most == 1) {
         // A whole-number scale across: each picture pixel one screen pixel's.
@@ -210,7 +210,7 @@ namespace {
 // The first screen column from i on, before end, where rows a and b show
 // different colours; end where there is none. Eight columns are compared
 // at a time: most of two neighbouring rows is alike.
-int next_difference(const std::uint8_t* a, const std::uint8_t* b, int i, int end) {
+[[gnu::always_inline]] inline int next_difference(const std::uint8_t* a, const std::uint8_t* b, int i, int end) {
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t colours = 0x0F0F0F0F0F0F0F0Fu;
         for (; i + 8 <= end; i += 8) {
@@ -252,6 +252,21 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
     const std::uint16_t* const xw = near_x_.weight.data();
     const auto from = static_cast<std::size_t>(r.x), n = static_cast<std::size_t>(r.width), to_x = from + n;
     const int i_from = xf[from], i_to = xs[to_x - 1] + 1; // the screen columns read
+    // Whether two screen rows show the same colours in the columns read.
+    // Most rectangles read a few columns (a point, a line, a text cell):
+    // those are compared as one word, the colours' bits of the columns read
+    // picked out of eight bytes that stay inside the row.
+    const bool few = std::endian::native == std::endian::little && i_to - i_from <= 8;
+    const int word_at = std::min(i_from, screen_width - 8);
+    const std::uint64_t columns = (i_to - word_at == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << 8 * (i_to - word_at)) - 1) &
+                                  ~((std::uint64_t{1} << 8 * (i_from - word_at)) - 1) & 0x0F0F0F0F0F0F0F0Fu;
+    const auto alike = [&](const std::uint8_t* s, const std::uint8_t* t) {
+        if (!few) return next_difference(s, t, i_from, i_to) == i_to;
+        std::uint64_t ws = 0, wt = 0;
+        std::memcpy(&ws, s + word_at, 8);
+        std::memcpy(&wt, t + word_at, 8);
+        return ((ws ^ wt) & columns) == 0;
+    };
     // The picture row last drawn across one screen row alone, and that
     // screen row: a row whose screen rows show the same colours in the
     // columns read is a copy of it (a track's or a line's rows, rows of
@@ -260,7 +275,7 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
     const std::uint8_t* kept_from = nullptr;
     int kept_row = -1;
     const auto shows_kept = [&](const std::uint8_t* s, int j) {
-        return kept != nullptr && (j == kept_row || next_difference(s, kept_from, i_from, i_to) == i_to);
+        return kept != nullptr && (j == kept_row || alike(s, kept_from));
     };
     const auto keep = [&](const std::uint8_t* s, int j, const std::uint32_t* out) {
         // A row read as shown is in a line that the next rows reuse.
@@ -291,15 +306,15 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
         // one): wide rows start from that and blend only the picture
         // columns that take a screen column where the rows differ.
         const std::uint8_t* b = row(j1, line_b_.data());
-        const int differs = next_difference(a, b, i_from, i_to);
-        if (differs == i_to || n >= wide_from) {
+        const bool same = alike(a, b);
+        if (same || n >= wide_from) {
             if (shows_kept(a, j0) || shows_kept(b, j1)) {
                 std::copy_n(kept, n, out);
             } else {
                 draw_across(a, r.x, n, out);
-                if (differs == i_to) keep(a, j0, out);
+                if (same) keep(a, j0, out);
             }
-            if (differs == i_to) continue;
+            if (same) continue;
         }
         const std::uint32_t wa = near_y_.weight[k];
         const auto pixel = [&](std::size_t d) {
@@ -310,7 +325,7 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
             for (std::size_t d = from; d < to_x; ++d) out[d - from] = pixel(d);
             continue;
         }
-        for (int i = differs; i < i_to; i = next_difference(a, b, i + 1, i_to)) {
+        for (int i = next_difference(a, b, i_from, i_to); i < i_to; i = next_difference(a, b, i + 1, i_to)) {
             const auto c = static_cast<std::size_t>(i);
             const std::size_t d_to = std::min<std::size_t>(touch_to_[c], to_x);
             for (std::size_t d = std::max<std::size_t>(touch_from_[c], from); d < d_to; ++d) out[d - from] = pixel(d);

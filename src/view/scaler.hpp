@@ -122,7 +122,7 @@ private:
         std::uint64_t key = 0; // 0 for none
         std::uint32_t pixel = 0;
     };
-    static constexpr int blend_bits = 10;
+    static constexpr int blend_bits = 12;
     std::array<Blend, std::size_t{1} << blend_bits> blends_{};
     // Rows with the cursor, as shown; the last is the one a kept row shows.
     std::array<std::uint8_t, screen_width> line_a_{}, line_b_{}, kept_line_{};
