@@ -287,16 +287,32 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
         kept_from = s;
         kept_row = j;
     };
-    for (int e = r.y; e < r.bottom(); ++e) {
+    // Rectangles a few pixels wide copy their rows pixel by pixel: a
+    // library call costs more than the copy.
+    const auto copy = [n](const std::uint32_t* row, std::uint32_t* out) {
+        if (n > 8) {
+            std::copy_n(row, n, out);
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i) out[i] = row[i];
+    };
+    // Read once: the pixels written could, for all the compiler knows, be
+    // the tables or the rectangle.
+    const std::uint16_t* const yf = near_y_.first.data();
+    const std::uint16_t* const ys = near_y_.second.data();
+    const std::uint16_t* const yw = near_y_.weight.data();
+    const int x = r.x, bottom = r.bottom();
+    const std::ptrdiff_t pitch = to.pitch;
+    std::uint32_t* out = to.pixels + static_cast<std::ptrdiff_t>(r.y) * pitch + x;
+    for (int e = r.y; e < bottom; ++e, out += pitch) {
         const auto k = static_cast<std::size_t>(e);
-        std::uint32_t* out = to.pixels + static_cast<std::ptrdiff_t>(e) * to.pitch + r.x;
-        const int j0 = near_y_.first[k], j1 = near_y_.second[k];
+        const int j0 = yf[k], j1 = ys[k];
         const std::uint8_t* a = row(j0, line_a_.data());
         if (j0 == j1) {
             if (shows_kept(a, j0)) {
-                std::copy_n(kept, n, out);
+                copy(kept, out);
             } else {
-                draw_across(a, r.x, n, out);
+                draw_across(a, x, n, out);
                 keep(a, j0, out);
             }
             continue;
@@ -309,14 +325,14 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
         const bool same = alike(a, b);
         if (same || n >= wide_from) {
             if (shows_kept(a, j0) || shows_kept(b, j1)) {
-                std::copy_n(kept, n, out);
+                copy(kept, out);
             } else {
-                draw_across(a, r.x, n, out);
+                draw_across(a, x, n, out);
                 if (same) keep(a, j0, out);
             }
             if (same) continue;
         }
-        const std::uint32_t wa = near_y_.weight[k];
+        const std::uint32_t wa = yw[k];
         const auto pixel = [&](std::size_t d) {
             const unsigned a0 = a[xf[d]] & 15u, a1 = a[xs[d]] & 15u, b0 = b[xf[d]] & 15u, b1 = b[xs[d]] & 15u;
             return a0 == a1 && b0 == b1 && a0 == b0 ? lut_[a0] : blend(a0, a1, b0, b1, wa, xw[d]);
