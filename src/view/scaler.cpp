@@ -172,12 +172,11 @@ std::uint32_t blend4(const PixelFormat32& format, unsigned a0, unsigned a1, unsi
 constexpr std::size_t wide_from = 32;
 } // namespace
 
-std::uint32_t Scaler::blend(unsigned a0, unsigned a1, unsigned b0, unsigned b1, std::uint32_t wa, std::uint32_t w0) {
+std::uint32_t Scaler::blend(unsigned colours, std::uint32_t wa, std::uint32_t w0) {
     // The same few blends recur (a line's edge at the same place in the
     // pixel, on black): each is kept, by its colours and weights. Looking
     // one up is the common case and stays inline; making one is not.
-    const std::uint64_t key = (std::uint64_t{1} << 63) | a0 | a1 << 4 | b0 << 8 | b1 << 12 | std::uint64_t{wa} << 16 |
-                              std::uint64_t{w0} << 32;
+    const std::uint64_t key = (std::uint64_t{1} << 63) | colours | std::uint64_t{wa} << 16 | std::uint64_t{w0} << 32;
     const auto k = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - blend_bits));
     if (blends_[k].key == key) return blends_[k].pixel;
     return made_blend(k, key);
@@ -202,7 +201,7 @@ std::uint32_t Scaler::made_blend(std::size_t k, std::uint64_t key) {
     const std::uint16_t* const xw = near_x_.weight.data() + x;
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned c0 = a[xf[i]] & 15u, c1 = a[xs[i]] & 15u;
-        out[i] = c0 == c1 ? lut_[c0] : blend(c0, c1, c0, c1, screen_height, xw[i]);
+        out[i] = c0 == c1 ? lut_[c0] : blend((c0 | c1 << 4) * 0x101u, screen_height, xw[i]);
     }
 }
 
@@ -332,10 +331,14 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
             }
             if (same) continue;
         }
+        // Each screen column's two colours, a's and b's a byte apart, so
+        // that a picture pixel's four are two look-ups.
+        std::uint16_t* const down = down_.data();
+        for (int i = i_from; i < i_to; ++i) down[i] = static_cast<std::uint16_t>((a[i] & 15u) | (b[i] & 15u) << 8);
         const std::uint32_t wa = yw[k];
         const auto pixel = [&](std::size_t d) {
-            const unsigned a0 = a[xf[d]] & 15u, a1 = a[xs[d]] & 15u, b0 = b[xf[d]] & 15u, b1 = b[xs[d]] & 15u;
-            return a0 == a1 && b0 == b1 && a0 == b0 ? lut_[a0] : blend(a0, a1, b0, b1, wa, xw[d]);
+            const unsigned colours = down[xf[d]] | static_cast<unsigned>(down[xs[d]]) << 4;
+            return colours == (colours & 15u) * 0x1111u ? lut_[colours & 15u] : blend(colours, wa, xw[d]);
         };
         if (n < wide_from) {
             for (std::size_t d = from; d < to_x; ++d) out[d - from] = pixel(d);

@@ -116,7 +116,9 @@ private:
     PixelFormat32 lut_format_{-1, -1, -1, 0};
     std::array<std::uint32_t, 16> lut_{};
     // Blends made in that format, by their colours and weights.
-    std::uint32_t blend(unsigned a0, unsigned a1, unsigned b0, unsigned b1, std::uint32_t wa, std::uint32_t w0);
+    // colours: the top left, top right, bottom left and bottom right
+    // pixels' colour numbers, four bits each from the lowest.
+    std::uint32_t blend(unsigned colours, std::uint32_t wa, std::uint32_t w0);
     std::uint32_t made_blend(std::size_t k, std::uint64_t key);
     struct Blend {
         std::uint64_t key = 0; // 0 for none
@@ -126,6 +128,7 @@ private:
     std::array<Blend, std::size_t{1} << blend_bits> blends_{};
     // Rows with the cursor, as shown; the last is the one a kept row shows.
     std::array<std::uint8_t, screen_width> line_a_{}, line_b_{}, kept_line_{};
+    std::array<std::uint16_t, screen_width> down_{}; // for a row between two: see draw_near
     // By screen column, the picture columns that take it: from, and to
     // (one past the last).
     std::array<std::uint16_t, screen_width> touch_from_{}, touch_to_{};
