@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace slingshot {
 
@@ -72,27 +73,21 @@ Scaler::Near Scaler::near_of(const Axis& axis, int screen) {
 Scaler::Scaler(int picture_width, int picture_height)
     : x_(picture_width, screen_width), y_(picture_height, screen_height), near_x_(near_of(x_, screen_width)),
       near_y_(near_of(y_, screen_height)), near_(x_.most <= 2 && y_.most <= 2),
-      rows_(static_cast<std::size_t>(y_.most)), line_(screen_width) {
-    if (!near_) return;
-    // The picture columns that take each screen column, first and last.
-    touch_from_.fill(0xFFFF);
-    for (std::size_t d = 0; d < near_x_.first.size(); ++d) {
-        for (std::size_t i = near_x_.first[d]; i <= near_x_.second[d]; ++i) {
-            touch_from_[i] = std::min(touch_from_[i], static_cast<std::uint16_t>(d));
-            touch_to_[i] = static_cast<std::uint16_t>(d + 1);
-        }
-    }
+      rows_(static_cast<std::size_t>(y_.most)), line_(screen_width) {}
+
+namespace {
+// The picture pixels, of `picture` along an axis of `screen`, that reach
+// into screen pixels [from, to).
+std::pair<int, int> span(int from, int to, int picture, int screen) {
+    const long long lo = static_cast<long long>(from) * picture / screen;
+    const long long hi = (static_cast<long long>(to) * picture + screen - 1) / screen;
+    return {static_cast<int>(lo), static_cast<int>(hi)};
 }
+} // namespace
 
 PixelRect Scaler::picture_rect(const PixelRect& rect) const {
     const PixelRect r = clipped(rect, {0, 0, screen_width, screen_height});
     if (r.empty() || x_.size() == 0 || y_.size() == 0) return {};
-    // The picture pixels that reach into screen pixels [from, to).
-    const auto span = [](int from, int to, int picture, int screen) {
-        const long long lo = static_cast<long long>(from) * picture / screen;
-        const long long hi = (static_cast<long long>(to) * picture + screen - 1) / screen;
-        return std::pair{static_cast<int>(lo), static_cast<int>(hi)};
-    };
     const auto [x0, x1] = span(r.x, r.right(), x_.size(), screen_width);
     const auto [y0, y1] = span(r.y, r.bottom(), y_.size(), screen_height);
     return {x0, y0, x1 - x0, y1 - y0};
@@ -190,7 +185,7 @@ std::uint32_t Scaler::made_blend(std::size_t k, std::uint64_t key) {
     return blends_[k].pixel;
 }
 
-[[gnu::always_inline]] inline void Scaler::draw_across(const std::uint8_t* a, int x, std::size_t n, std::uint32_t* out) {
+void Scaler::draw_across(const std::uint8_t* a, int x, std::size_t n, std::uint32_t* out) {
     const std::uint16_t* const xf = near_x_.first.data() + x;
     if (x_.most == 1) {
         // A whole-number scale across: each picture pixel one screen pixel's.
@@ -209,7 +204,7 @@ namespace {
 // The first screen column from i on, before end, where rows a and b show
 // different colours; end where there is none. Eight columns are compared
 // at a time: most of two neighbouring rows is alike.
-[[gnu::always_inline]] inline int next_difference(const std::uint8_t* a, const std::uint8_t* b, int i, int end) {
+int next_difference(const std::uint8_t* a, const std::uint8_t* b, int i, int end) {
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t colours = 0x0F0F0F0F0F0F0F0Fu;
         for (; i + 8 <= end; i += 8) {
@@ -345,9 +340,9 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
             continue;
         }
         for (int i = next_difference(a, b, i_from, i_to); i < i_to; i = next_difference(a, b, i + 1, i_to)) {
-            const auto c = static_cast<std::size_t>(i);
-            const std::size_t d_to = std::min<std::size_t>(touch_to_[c], to_x);
-            for (std::size_t d = std::max<std::size_t>(touch_from_[c], from); d < d_to; ++d) out[d - from] = pixel(d);
+            const auto [d_from, d_to] = span(i, i + 1, width(), screen_width);
+            const std::size_t d_end = std::min(static_cast<std::size_t>(d_to), to_x);
+            for (std::size_t d = std::max(static_cast<std::size_t>(d_from), from); d < d_end; ++d) out[d - from] = pixel(d);
         }
     }
 }

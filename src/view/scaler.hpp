@@ -129,9 +129,6 @@ private:
     // Rows with the cursor, as shown; the last is the one a kept row shows.
     std::array<std::uint8_t, screen_width> line_a_{}, line_b_{}, kept_line_{};
     std::array<std::uint16_t, screen_width> down_{}; // for a row between two: see draw_near
-    // By screen column, the picture columns that take it: from, and to
-    // (one past the last).
-    std::array<std::uint16_t, screen_width> touch_from_{}, touch_to_{};
     std::vector<Across> rows_;     // a ring, by screen row
     std::vector<std::uint8_t> line_; // one screen row as shown
     std::vector<std::uint32_t> sum_r_, sum_g_, sum_b_;
