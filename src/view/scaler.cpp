@@ -185,7 +185,9 @@ std::uint32_t Scaler::made_blend(std::size_t k, std::uint64_t key) {
     return blends_[k].pixel;
 }
 
-void Scaler::draw_across(const std::uint8_t* a, int x, std::size_t n, std::uint32_t* out) {
+// Inline always (as next_difference below): called for a few pixels a
+// row, a call costs as much as they do.
+[[gnu::always_inline]] inline void Scaler::draw_across(const std::uint8_t* a, int x, std::size_t n, std::uint32_t* out) {
     const std::uint16_t* const xf = near_x_.first.data() + x;
     if (x_.most == 1) {
         // A whole-number scale across: each picture pixel one screen pixel's.
@@ -204,7 +206,7 @@ namespace {
 // The first screen column from i on, before end, where rows a and b show
 // different colours; end where there is none. Eight columns are compared
 // at a time: most of two neighbouring rows is alike.
-int next_difference(const std::uint8_t* a, const std::uint8_t* b, int i, int end) {
+[[gnu::always_inline]] inline int next_difference(const std::uint8_t* a, const std::uint8_t* b, int i, int end) {
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t colours = 0x0F0F0F0F0F0F0F0Fu;
         for (; i + 8 <= end; i += 8) {
