@@ -594,6 +594,70 @@ def the_live_region_merges_and_keeps(t):
     expect(kept == want, "after 30 messages the region keeps %r" % kept)
 
 
+# Reads the screen as the page's tests and tools do, at any moment: from
+# before the page's own script has run, then in every turn of the page's
+# loop through the start, a run and its report. Until the program has shown
+# a screen the image is null; from then on it is a whole 640 x 480 one, and
+# reading it never fails.
+SCREEN_READER = """<script>
+window.screenReads = {early: 0, nulls: 0, images: 0, wrong: [], errors: []};
+(function read() {
+  try {
+    const image = window.slingshotPage ? slingshotPage.screenImage() : undefined;
+    if (image === undefined) ++screenReads.early;
+    else if (image === null && screenReads.images) screenReads.wrong.push('null after an image');
+    else if (image === null) ++screenReads.nulls;
+    else if (image.length === 640 * 480 * 4) ++screenReads.images;
+    else screenReads.wrong.push(image.length);
+  } catch (e) {
+    if (screenReads.errors.length < 5) screenReads.errors.push(String(e));
+  }
+  setTimeout(read, 0);
+})();
+</script>"""
+
+
+def the_screen_reads_at_any_moment(t):
+    p = t.page
+    path = urllib.parse.unquote(urllib.parse.urlparse(p.js("return location.href")).path)
+    with open(path, encoding="utf-8") as f:
+        html = f.read()
+    folder = tempfile.mkdtemp(prefix="slingshot-reader-")
+    try:
+        copy = os.path.join(folder, "slingshot.html")
+        with open(copy, "w", encoding="utf-8") as f:
+            f.write(html.replace("<head>", "<head>" + SCREEN_READER, 1))
+        p.js("setTimeout(() => { location.href = arguments[0]; }, 0)", "file://" + copy)
+
+        def reader_runs():
+            try:
+                return p.js("return !!window.screenReads && typeof slingshotPage !== 'undefined'")
+            except Exception:  # noqa: BLE001 - the page is being replaced
+                return False
+        browser.wait_for("the page with the reader", reader_runs, 20)
+        reads = lambda: p.js("return screenReads")  # noqa: E731
+
+        def clean(moment):
+            r = reads()
+            expect(not r["errors"] and not r["wrong"], "reading the screen %s: %r" % (moment, r))
+            return r
+        t.screen([], what="the first question")
+        first = clean("through the start")
+        expect(first["early"] > 0, "the reader only began once the page's script had run: %r" % first)
+        p.keys(*FAST_DEFAULT, "space")
+        t.screen(FAST_DEFAULT + ["space"], timeout=60, what="a fast run's report, read all the while")
+        run = clean("through a fast run")
+        expect(run["images"] > first["images"], "the screen was not read during the run: %r" % run)
+        # A large allocation grows the program's memory: the image is then
+        # read from the grown memory.
+        grown = p.js("const before = HEAPU8.length; _free(_malloc(64 << 20)); return [before, HEAPU8.length]")
+        expect(grown[1] > grown[0], "the program's memory did not grow: %r" % grown)
+        t.screen(FAST_DEFAULT + ["space"], what="the report, read once the memory had grown")
+        clean("once the memory had grown")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 # The page's controls the keyboard can reach, in the page's order: every
 # element that takes the focus and is shown.
 REACHABLE = """
@@ -1277,6 +1341,8 @@ CASES = [
      zoom_never_shrinks_the_picture),
     ("the live region: messages that pile up are put together in order; it keeps the latest",
      the_live_region_merges_and_keeps),
+    ("the screen can be read at any moment: from before the page's script, through the start and a run, "
+     "and once the memory has grown", the_screen_reads_at_any_moment),
     ("Tab and Shift+Tab go through every control and off the page, typing nothing", tab_goes_through_every_control),
     ("Enter and Space on each button do what its name says", buttons_do_what_they_say),
     ("Enter and Space on the touch keys press them", touch_keys_take_enter_and_space, "file", False, TABLET),
@@ -1287,7 +1353,7 @@ CASES = [
 # The cases that need nothing of Chromium's own: run in every engine.
 EVERY_ENGINE = {"the_page", "finished_default_run", "all_answers_n", "single_step_in_slow_run", "escape_at_start_wait",
                 "escape_during_run", "key_at_end_wait", "keys_the_browser_keeps",
-                "the_live_region_merges_and_keeps", "s_held_to_the_report"}
+                "the_live_region_merges_and_keeps", "s_held_to_the_report", "the_screen_reads_at_any_moment"}
 
 # And those Firefox's driver can run too.
 FIREFOX_TOO = {"zoom_never_shrinks_the_picture"}

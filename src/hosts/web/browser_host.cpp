@@ -57,6 +57,8 @@ EM_JS(void, slingshot_page_follow, (int stage, int n), {
     slingshotPage.follow(['question', 'start', 'run', 'paused', 'end'][stage], n);
 });
 EM_JS(void, slingshot_page_describe, (const char* text), { slingshotPage.describe(UTF8ToString(text)); });
+// The screen's image is at `image` from now on (its bytes never move).
+EM_JS(void, slingshot_page_screen_at, (const std::uint32_t* image), { slingshotPage.screenAt(image); });
 
 namespace slingshot {
 namespace {
@@ -95,9 +97,22 @@ void BrowserHost::pump(KeyQueue& keys) {
     }
 }
 
+void BrowserHost::keep_image(const Screen& screen, const ChangedArea& changed) {
+    const Surface32 surface{image_.data(), screen_width, screen_width, screen_height};
+    if (&screen != shown_) {
+        screen_scaler_.draw(screen, {0, 0, screen_width, screen_height}, canvas_format, surface);
+        if (!shown_) slingshot_page_screen_at(image_.data());
+        shown_ = &screen;
+        return;
+    }
+    for (const PixelRect& r : changed.rects()) {
+        screen_scaler_.draw(screen, screen_scaler_.picture_rect(r), canvas_format, surface);
+    }
+}
+
 void BrowserHost::show(Screen& screen) {
     const ChangedArea changed = screen.take_changes();
-    shown_ = &screen;
+    keep_image(screen, changed);
 
     std::array<int, 3> area{};
     slingshot_page_display_area(area.data());
@@ -191,15 +206,3 @@ void BrowserHost::wait_for_restart(Screen& screen) {
 }
 
 } // namespace slingshot
-
-// The screen as last shown, for the page's tests and tools, which cannot
-// read it from the picture at the display's size: 640 x 480 pixels, red,
-// green, blue and alpha bytes, in the program's memory; null before the
-// program has shown anything.
-extern "C" EMSCRIPTEN_KEEPALIVE const std::uint32_t* slingshot_screen_image() {
-    using namespace slingshot;
-    if (!the_host || !the_host->shown_) return nullptr;
-    const Surface32 surface{the_host->image_.data(), screen_width, screen_width, screen_height};
-    the_host->screen_scaler_.draw(*the_host->shown_, {0, 0, screen_width, screen_height}, canvas_format, surface);
-    return the_host->image_.data();
-}

@@ -18,8 +18,6 @@
 #include "hosts/web/spoken_text.hpp"
 #include "view/scaler.hpp"
 
-extern "C" const std::uint32_t* slingshot_screen_image();
-
 namespace slingshot {
 
 class BrowserHost : public Host {
@@ -48,15 +46,19 @@ public:
 
 private:
     void show(Screen& screen);
+    // Brings the screen's own image up to date with what `changed` covers
+    // (the whole of a screen not shown before).
+    void keep_image(const Screen& screen, const ChangedArea& changed);
     // Hands the page what has been typed of an answer and what the
     // picture now shows; the latter every describe_every_ms at most while
     // frames_running.
     void tell_page(bool frames_running);
     static constexpr double describe_every_ms = 250.0;
 
-    // The screen last shown, 640 x 480, drawn only when the page asks for
-    // it (slingshot_screen_image): red, green, blue and alpha bytes.
-    friend const std::uint32_t* ::slingshot_screen_image();
+    // The screen as last shown, 640 x 480, red, green, blue and alpha
+    // bytes, kept up to date at each show: the page's tests and tools read
+    // it straight from memory, at any moment, without calling the program
+    // (which may be asleep in a wait, or not yet started).
     const Screen* shown_ = nullptr;
     std::vector<std::uint32_t> image_;
     Scaler screen_scaler_{screen_width, screen_height};

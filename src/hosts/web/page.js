@@ -87,7 +87,7 @@ var slingshotPage = (function () {
   // only while nothing waits, 15 keys).
   var maxWaiting = 64;
   var stats = { busyMs: 0, wakes: 0, firstPutMs: -1, resumedAt: -1 };
-  var ready = false;        // the WebAssembly is there and the program starts
+  var screenAt = 0;         // the screen's image in the program's memory, once it has shown one
 
   // Resumes the program after the current event has been handled.
   function resume(wake, value) {
@@ -485,7 +485,6 @@ var slingshotPage = (function () {
     // screen they read is then the one the program has gone on from).
     waitingForInput: function () { return keyWaiter !== null || restartWaiter !== null; },
     started: function () {
-      ready = true;
       stats.resumedAt = performance.now();
     },
     takeKey: function (buffer, size) {
@@ -496,14 +495,15 @@ var slingshotPage = (function () {
       return n + (k.repeat ? 256 : 0);
     },
     // The screen as last shown, 640 x 480, red, green, blue and alpha
-    // bytes (a copy), or null before the program has shown it.
+    // bytes (a copy), or null before the program has shown it. The program
+    // keeps that image up to date as it shows each screen; reading it runs
+    // none of the program's code, so it is safe at any moment: before the
+    // WebAssembly is ready, while the program sleeps in a wait, after its
+    // memory has grown (HEAPU8 is then the grown memory's).
     screenImage: function () {
-      // The page's script runs while the WebAssembly is still being made
-      // ready; until then it has no screen to give.
-      if (!ready) return null;
-      var at = _slingshot_screen_image();
-      return at ? HEAPU8.slice(at, at + width * height * 4) : null;
+      return screenAt ? HEAPU8.slice(screenAt, screenAt + width * height * 4) : null;
     },
+    screenAt: function (at) { screenAt = at; },
     // The device pixels the picture may fill, and whether it is scaled by
     // whole numbers, as three ints at out.
     displayArea: function (out) {
