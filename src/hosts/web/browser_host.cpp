@@ -124,8 +124,6 @@ void BrowserHost::show(Screen& screen) {
         display_layout_ = layout_in(area[0], area[1], rule);
         display_.emplace(display_layout_.picture.width, display_layout_.picture.height);
         display_image_.assign(static_cast<std::size_t>(display_layout_.picture.area()), canvas_format.pack(0, 0, 0));
-        // Room for any part, made once a size instead of at each part.
-        display_part_.resize(display_image_.size());
     }
     const PixelRect& place = display_layout_.picture;
     if (place.empty()) return;
@@ -134,6 +132,8 @@ void BrowserHost::show(Screen& screen) {
         display_->draw(screen, p, canvas_format, picture);
         const std::uint32_t* part = display_image_.data();
         if (p.width != place.width) {
+            // Grown when a part needs more room, never shrunk.
+            if (display_part_.size() < static_cast<std::size_t>(p.area())) display_part_.resize(static_cast<std::size_t>(p.area()));
             for (int y = 0; y < p.height; ++y) {
                 std::copy_n(display_image_.data() + static_cast<std::ptrdiff_t>(p.y + y) * place.width + p.x, p.width,
                             display_part_.data() + static_cast<std::ptrdiff_t>(y) * p.width);
