@@ -737,27 +737,35 @@ var slingshotRuns = (function () {
     showRuns();
   }
 
+  function setUp() {
+    if (ready) return;
+    ready = true;
+    showHelpText(typeof slingshotHelp === 'string' ? slingshotHelp : '');
+    setUpHelp();
+    byId('save-picture').addEventListener('click', savePicture);
+    byId('save-table').addEventListener('click', saveTable);
+    byId('save-runs').addEventListener('click', saveRuns);
+    byId('clear-runs').addEventListener('click', clearRuns);
+    restore();
+    showRuns();
+  }
+
   return {
     // The help comes with the page (slingshotHelp, put in by the build
     // from the program's own help); the table's header from the program.
+    // They are set up once the program has shown its first question: the
+    // help's elements and the stored table (the device's storage, read
+    // for the first time) would hold it up by some milliseconds.
     setUp: function (runsHeader) {
-      if (ready) return;
-      ready = true;
       header = runsHeader;
-      showHelpText(typeof slingshotHelp === 'string' ? slingshotHelp : '');
-      setUpHelp();
-      byId('save-picture').addEventListener('click', savePicture);
-      byId('save-table').addEventListener('click', saveTable);
-      byId('save-runs').addEventListener('click', saveRuns);
-      byId('clear-runs').addEventListener('click', clearRuns);
-      restore();
-      showRuns();
+      setTimeout(setUp, 0);
     },
     runStarted: function (name) {
       scenario = name;
       byId('save-table').disabled = false;
     },
     runEnded: function (row) {
+      setUp();
       rows.push(row);
       store();
       showRuns();
