@@ -260,5 +260,32 @@ TEST(RunSound, SoundTurnedOnAgainGoesOnAsIfItHadNeverBeenOff) {
     }
 }
 
+// The samples as they were first made, pinned by a digest of each case's
+// whole cycle: the clicks' timing, the ramps and the tone are worked out in
+// stretches, and a stretch a sample too long or short shows here.
+TEST(RunSound, EverySampleIsAsItWas) {
+    struct Case {
+        const char* what;
+        RunOptions options;
+        std::vector<std::pair<int, std::string>> keys;
+        unsigned long long digest;
+    };
+    const std::vector<Case> cases = {
+        {"the default run, slow", testing::scenario_options(false, false, false, true), {}, 16507754050904807529u},
+        {"slowed, larger effect, heavy m3, fast", testing::scenario_options(true, true, true), {}, 9190048409224322304u},
+        {"a slow run with a pause and two steps", testing::scenario_options(false, true, false, true),
+         {{255, "s"}, {255, "s"}, {255, "s"}, {255, "x"}}, 12635727848582378294u},
+    };
+    for (const Case& c : cases) {
+        unsigned long long digest = 0xcbf29ce484222325u;
+        for (const Heard& h : hear_cycle(c.options, c.keys)) {
+            for (const std::int16_t v : h.samples) {
+                for (const int byte : {v & 0xFF, (v >> 8) & 0xFF}) digest = (digest ^ byte) * 0x100000001b3u;
+            }
+        }
+        EXPECT_EQ(digest, c.digest) << c.what;
+    }
+}
+
 } // namespace
 } // namespace slingshot

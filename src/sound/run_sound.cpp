@@ -51,38 +51,49 @@ int click_interval(double d23) {
     return samples >= longest ? longest : static_cast<int>(samples);
 }
 
-template <bool wanted>
-void RunSound::tone(int n, std::uint32_t step, int interval, bool ramp_in, bool ramp_out) {
-    for (int i = 0; i < n; ++i) {
-        int v = 0;
-        if constexpr (wanted) {
-            int amplitude = tone_amplitude;
-            if (ramp_in && i < ramp_samples) amplitude = ramp(i, ramp_samples, tone_amplitude);
-            if (ramp_out && n - i <= ramp_samples) amplitude = ramp(n - 1 - i, ramp_samples, tone_amplitude);
-            v = wave(phase_, amplitude);
-        }
-        phase_ += step;
+template <class Stretch>
+void RunSound::go_on_clicking(int n, int interval, Stretch&& stretch) {
+    for (int i = 0; i < n;) {
         // A closer pass shortens the wait for the next click at once.
         to_click_ = std::min(to_click_, interval);
-        if (click_at_ < 0 && --to_click_ <= 0) {
+        if (click_at_ < 0) {
+            // The wait ends on the sample that brings it to nothing, the
+            // click's first.
+            const int until = std::max(to_click_, 1);
+            if (n - i < until) {
+                to_click_ -= n - i;
+                stretch(i, n, -1);
+                return;
+            }
+            stretch(i, i + until - 1, -1);
+            i += until - 1;
             click_at_ = 0;
             to_click_ = interval;
         }
-        if (click_at_ >= 0) {
-            if constexpr (wanted) v += click(click_at_);
-            if (++click_at_ == click_samples) click_at_ = -1;
-        }
-        if constexpr (wanted) out_.push_back(clamp16(v));
+        const int k = std::min(n - i, click_samples - click_at_);
+        stretch(i, i + k, click_at_);
+        i += k;
+        click_at_ += k;
+        if (click_at_ == click_samples) click_at_ = -1;
     }
-    sounding_ = !ramp_out;
 }
 
 void RunSound::tone(bool wanted, int n, std::uint32_t step, int interval, bool ramp_in, bool ramp_out) {
-    if (wanted) {
-        tone<true>(n, step, interval, ramp_in, ramp_out);
-    } else {
-        tone<false>(n, step, interval, ramp_in, ramp_out);
-    }
+    std::uint32_t phase = phase_;
+    go_on_clicking(n, interval, [&](int from, int to, int click_from) {
+        if (!wanted) return;
+        for (int i = from; i < to; ++i) {
+            int amplitude = tone_amplitude;
+            if (ramp_in && i < ramp_samples) amplitude = ramp(i, ramp_samples, tone_amplitude);
+            if (ramp_out && n - i <= ramp_samples) amplitude = ramp(n - 1 - i, ramp_samples, tone_amplitude);
+            int v = wave(phase, amplitude);
+            phase += step;
+            if (click_from >= 0) v += click(click_from + (i - from));
+            out_.push_back(clamp16(v));
+        }
+    });
+    phase_ += step * static_cast<std::uint32_t>(n);
+    sounding_ = !ramp_out;
 }
 
 void RunSound::note(std::uint32_t step) {

@@ -58,9 +58,13 @@ private:
     // Appends n samples of the tone (and its clicks) at the given step,
     // ramped in at the start when `ramp_in`, out at the end when `ramp_out`;
     // not `wanted`, only goes on as far without making them.
-    template <bool wanted>
-    void tone(int n, std::uint32_t step, int d23_interval, bool ramp_in, bool ramp_out);
     void tone(bool wanted, int n, std::uint32_t step, int d23_interval, bool ramp_in, bool ramp_out);
+    // Takes the clicks n samples on, a stretch at a time: each stretch of
+    // samples [from, to) of the n in which one click sounds, or none does,
+    // is handed in order to stretch(from, to, click_from), click_from being
+    // how far the click has come at `from`, -1 for none.
+    template <class Stretch>
+    void go_on_clicking(int n, int d23_interval, Stretch&& stretch);
     void note(std::uint32_t step);
     void silence(int n);
 
