@@ -450,6 +450,7 @@ bool SdlHost::window_key_pressed(const SDL_KeyboardEvent& key) {
 }
 
 void SdlHost::save_if_asked(const Screen& screen) {
+    if (!save_asked_ && title_until_ms_ == 0) return;
     const std::uint64_t now = SDL_GetTicks64();
     if (save_asked_) {
         save_asked_ = false;
