@@ -185,8 +185,14 @@ std::uint32_t Scaler::made_blend(std::size_t k, std::uint64_t key) {
     return blends_[k].pixel;
 }
 
-// Inline always (as next_difference below): called for a few pixels a
-// row, a call costs as much as they do.
+[[gnu::always_inline]] inline std::uint32_t Scaler::across_pixel(const std::uint8_t* a, const std::uint16_t* xf, const std::uint16_t* xs,
+                                   const std::uint16_t* xw, std::size_t d) {
+    const unsigned c0 = a[xf[d]] & 15u, c1 = a[xs[d]] & 15u;
+    return c0 == c1 ? lut_[c0] : blend((c0 | c1 << 4) * 0x101u, screen_height, xw[d]);
+}
+
+// Inline always (as across_pixel above and next_difference below): called
+// for a few pixels a row, a call costs as much as they do.
 [[gnu::always_inline]] inline void Scaler::draw_across(const std::uint8_t* a, int x, std::size_t n, std::uint32_t* out) {
     const std::uint16_t* const xf = near_x_.first.data() + x;
     if (x_.most == 1) {
@@ -196,10 +202,7 @@ std::uint32_t Scaler::made_blend(std::size_t k, std::uint64_t key) {
     }
     const std::uint16_t* const xs = near_x_.second.data() + x;
     const std::uint16_t* const xw = near_x_.weight.data() + x;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned c0 = a[xf[i]] & 15u, c1 = a[xs[i]] & 15u;
-        out[i] = c0 == c1 ? lut_[c0] : blend((c0 | c1 << 4) * 0x101u, screen_height, xw[i]);
-    }
+    for (std::size_t i = 0; i < n; ++i) out[i] = across_pixel(a, xf, xs, xw, i);
 }
 
 namespace {
@@ -292,6 +295,22 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
         }
         for (std::size_t i = 0; i < n; ++i) out[i] = row[i];
     };
+    // The picture columns that take a screen column where rows s and t
+    // differ, drawn again by pixel(d).
+    const auto redo = [&](const std::uint8_t* s, const std::uint8_t* t, std::uint32_t* out, const auto& pixel) {
+        for (int i = i_from; (i = next_difference(s, t, i, i_to)) < i_to; ++i) {
+            const auto [d_from, d_to] = span(i, i + 1, width(), screen_width);
+            const std::size_t d_end = std::min(static_cast<std::size_t>(d_to), to_x);
+            for (std::size_t d = std::max(static_cast<std::size_t>(d_from), from); d < d_end; ++d) out[d - from] = pixel(d);
+        }
+    };
+    // A wide row across screen row s is the kept row with only the columns
+    // where their screen rows differ drawn again: most of a screen row is
+    // as the row above it.
+    const auto across_from_kept = [&](const std::uint8_t* s, std::uint32_t* out) {
+        copy(kept, out);
+        redo(s, kept_from, out, [&](std::size_t d) { return across_pixel(s, xf, xs, xw, d); });
+    };
     // Read once: the pixels written could, for all the compiler knows, be
     // the tables or the rectangle.
     const std::uint16_t* const yf = near_y_.first.data();
@@ -308,7 +327,11 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
             if (shows_kept(a, j0)) {
                 copy(kept, out);
             } else {
-                draw_across(a, x, n, out);
+                if (n >= wide_from && kept != nullptr) {
+                    across_from_kept(a, out);
+                } else {
+                    draw_across(a, x, n, out);
+                }
                 keep(a, j0, out);
             }
             continue;
@@ -323,7 +346,11 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
             if (shows_kept(a, j0) || shows_kept(b, j1)) {
                 copy(kept, out);
             } else {
-                draw_across(a, x, n, out);
+                if (n >= wide_from && kept != nullptr) {
+                    across_from_kept(a, out);
+                } else {
+                    draw_across(a, x, n, out);
+                }
                 if (same) keep(a, j0, out);
             }
             if (same) continue;
@@ -341,11 +368,7 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
             for (std::size_t d = from; d < to_x; ++d) out[d - from] = pixel(d);
             continue;
         }
-        for (int i = next_difference(a, b, i_from, i_to); i < i_to; i = next_difference(a, b, i + 1, i_to)) {
-            const auto [d_from, d_to] = span(i, i + 1, width(), screen_width);
-            const std::size_t d_end = std::min(static_cast<std::size_t>(d_to), to_x);
-            for (std::size_t d = std::max(static_cast<std::size_t>(d_from), from); d < d_end; ++d) out[d - from] = pixel(d);
-        }
+        redo(a, b, out, pixel);
     }
 }
 

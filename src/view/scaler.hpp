@@ -98,8 +98,12 @@ private:
     // Scales of 1 and above, where a picture pixel covers one or two
     // screen pixels each way: from the tables below alone.
     void draw_near(const Screen& screen, const PixelRect& r, const Surface32& to);
-    // n picture pixels from column x of the row across screen row a alone.
+    // n picture pixels from column x of the row across screen row a alone,
+    // and its pixel in picture column d (of the columns' tables given, read
+    // once by the caller).
     void draw_across(const std::uint8_t* a, int x, std::size_t n, std::uint32_t* out);
+    std::uint32_t across_pixel(const std::uint8_t* a, const std::uint16_t* xf, const std::uint16_t* xs,
+                               const std::uint16_t* xw, std::size_t d);
 
     // For each picture pixel of one axis, when it covers at most two screen
     // pixels: the first and the second (the same one when it covers one),
