@@ -257,8 +257,11 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
     // picked out of eight bytes that stay inside the row.
     const bool few = std::endian::native == std::endian::little && i_to - i_from <= 8;
     const int word_at = std::min(i_from, screen_width - 8);
-    const std::uint64_t columns = (i_to - word_at == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << 8 * (i_to - word_at)) - 1) &
-                                  ~((std::uint64_t{1} << 8 * (i_from - word_at)) - 1) & 0x0F0F0F0F0F0F0F0Fu;
+    // (Only then: for more columns the shifts would pass the word's 64 bits.)
+    const std::uint64_t columns =
+        !few ? 0
+             : (i_to - word_at == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << 8 * (i_to - word_at)) - 1) &
+                   ~((std::uint64_t{1} << 8 * (i_from - word_at)) - 1) & 0x0F0F0F0F0F0F0F0Fu;
     const auto alike = [&](const std::uint8_t* s, const std::uint8_t* t) {
         if (!few) return next_difference(s, t, i_from, i_to) == i_to;
         std::uint64_t ws = 0, wt = 0;
