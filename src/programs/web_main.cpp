@@ -12,6 +12,7 @@
 // time; the page plays it while its Sound switch is on.
 
 #include <emscripten.h>
+#include <emscripten/stack.h>
 
 #include <cstdint>
 #include <string>
@@ -45,6 +46,13 @@ EM_JS(void, slingshot_page_play, (const std::int16_t* samples, int count, int mo
 });
 // A run is over: its row of the table of runs.
 EM_JS(void, slingshot_page_run_ended, (const char* row), { slingshotRuns.runEnded(UTF8ToString(row)); });
+// Puts the stack pointer back at `at`. ESC's exception is caught by
+// emscripten's script around the call it ends, which puts the stack
+// pointer back where it stood when that call was made; but a call that the
+// page resumed after a wait was made again with the stack as deep as the
+// wait had left it, so each new start would begin that much deeper, until
+// the stack ran into the program's data.
+EM_JS(void, slingshot_page_reset_stack, (std::uintptr_t at), { stackRestore(at); });
 
 // What the page saves: the screen the program shows and the latest run.
 const slingshot::Screen* shown = nullptr;
@@ -168,6 +176,8 @@ int main() {
         tell(host, narrator, event, now);
     };
     for (;;) {
+        // Where the stack stands between two starts of the program.
+        const std::uintptr_t stack = emscripten_stack_get_current();
         slingshot::Console console(host);
         shown = &console.screen();
         // Each new start of the program is told afresh.
@@ -177,6 +187,7 @@ int main() {
         } catch (const slingshot::ProgramEnded&) {
             // ESC: a normal end.
         }
+        slingshot_page_reset_stack(stack);
         host.wait_for_restart(console.screen());
     }
 }

@@ -257,13 +257,20 @@ def escape_at_start_wait(t):
     p = t.page
     p.keys(*FAST_DEFAULT)
     t.screen(FAST_DEFAULT, what="the start wait")
+    # Where the program's stack stands while it waits there: a new start
+    # waits there as deep, however the one before ended.
+    depth = p.js("return stackSave()")
     p.keys("Escape")
     t.ended()
     t.screen(FAST_DEFAULT + ["Escape"], timeout=0, what="the last screen stays under the ended line")
     p.keys("Return")
     t.screen([], what="Enter starts the program again at the first question")
     t.not_ended()
-    p.keys(*FAST_DEFAULT, "space")
+    p.keys(*FAST_DEFAULT)
+    t.screen(FAST_DEFAULT, what="the start wait after the new start")
+    again = p.js("return stackSave()")
+    expect(again == depth, "the new start waits with its stack %d bytes deeper" % (depth - again))
+    p.keys("space")
     t.screen(FAST_DEFAULT + ["space"], timeout=60, what="and it runs as before")
 
 
