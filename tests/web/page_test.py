@@ -219,11 +219,12 @@ def s_held_to_the_report(t):
 
 def hidden_tab_slows_a_slow_run(t):
     p = t.page
-    # Each wait for the clock's tick, timed; a slow run waits once a frame.
+    # Each wait for the clock's tick: when it began and the time it waits
+    # for; a slow run waits once a frame.
     p.js("""
         window.tickWaits = [];
         const wait = slingshotPage.sleepUntil;
-        slingshotPage.sleepUntil = function (due, wake) { tickWaits.push(performance.now()); wait(due, wake); };""")
+        slingshotPage.sleepUntil = function (due, wake) { tickWaits.push([performance.now(), due]); wait(due, wake); };""")
     start = SLOW_DEFAULT + ["space"]
     p.keys(*start)
     time.sleep(1.0)
@@ -242,14 +243,23 @@ def hidden_tab_slows_a_slow_run(t):
     expect(p.js("return document.visibilityState") == "visible", "the tab is not visible again")
     time.sleep(2.0)
     waits = p.js("return tickWaits")
-    during = [w for w in waits if throttled_from + 1000 < w < throttled_to]
+    during = [w for w, _ in waits if throttled_from + 1000 < w < throttled_to]
     expect(len(during) <= 5, "%d frames in the %.1f s the timers were throttled"
            % (len(during), (throttled_to - throttled_from) / 1000))
-    # Afterwards the run goes on at the clock's pace: no catching up.
-    for w in waits:
-        if w > throttled_to:
-            burst = sum(1 for v in waits if w <= v < w + 1000)
-            expect(burst <= 19, "%d frames in the second from %.0f ms, after the throttling" % (burst, w))
+    # Afterwards the run goes on at the clock's pace, no catching up: each
+    # frame waits for a tick of its own that is still to come (a frame late
+    # for its tick, on a loaded machine, is followed by one on time, so a
+    # count of frames a second may pass the clock's 18.2 without any
+    # catching up). A tick is 54.9 ms; the tick the program asks for may
+    # have begun by the time the page is handed it, if the machine stalled
+    # the program in between, but never a tick before that (catching up
+    # would ask for ticks seconds gone).
+    after = [(w, due) for w, due in waits if w > throttled_to]
+    expect(len(after) >= 10, "only %d frames in the 2 s after the throttling" % len(after))
+    for (w0, due0), (w1, due1) in zip(after, after[1:]):
+        expect(due1 - due0 > 50 and due1 > w1 - 55,
+               "after the throttling the frame at %.0f ms waits for %.0f ms, the one before for %.0f ms"
+               % (w1, due1, due0))
     t.screen(start, timeout=90, what="the run finishes as ever, with its report")
 
 
