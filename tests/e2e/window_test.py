@@ -1128,7 +1128,7 @@ def _slow_run_share(command, env, size, keys_first, seconds):
         server.stop()
 
 
-def measure_against_floors(binary, render, floor, runs=7, slow_runs=2, seconds=6):
+def measure_against_floors(binary, render, floor, runs=7, slow_runs=5, seconds=6):
     """The window against the least SDL programs, in interleaved runs: the
     first question's pixels after exec, beside a program that opens a
     window of that size and shows the same picture; and a full-screen slow
