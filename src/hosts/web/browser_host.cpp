@@ -169,9 +169,12 @@ void BrowserHost::tell_page(bool frames_running) {
     // name (its frame number) changes a few times a second, not every
     // frame: no one hears it faster, and each change costs the page a new
     // name in its accessibility tree. Any other wait names it at once.
+    if (spoken_.changes() == description_changes_) return;
     const double now = slingshot_page_now_ms();
-    if (spoken_.description() != described_ && (!frames_running || now - described_ms_ >= describe_every_ms)) {
-        described_ = spoken_.description();
+    if (frames_running && now - described_ms_ < describe_every_ms) return;
+    description_changes_ = spoken_.changes();
+    if (std::string text = spoken_.description(); text != described_) {
+        described_ = std::move(text);
         described_ms_ = now;
         slingshot_page_describe(described_.c_str());
     }

@@ -73,6 +73,7 @@ private:
     SpokenText spoken_;
     std::string described_;
     double described_ms_ = 0.0;
+    unsigned description_changes_ = 0; // spoken_.changes() when last looked at
     std::string echoed_;
 };
 

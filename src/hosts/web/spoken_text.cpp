@@ -52,6 +52,11 @@ std::string frame_of_run(int frame) {
 
 } // namespace
 
+std::string SpokenText::description() const {
+    if (described_frame_ < 0) return description_;
+    return (described_paused_ ? "Sling shot: paused at " : "Sling shot: run, ") + frame_of_run(described_frame_);
+}
+
 std::string SpokenText::typed() const {
     return part_ == Part::dialog && prompt_ > 0 && line_.size() > prompt_ ? line_.substr(prompt_) : std::string();
 }
@@ -147,10 +152,10 @@ void SpokenText::run_line(const std::string& line) {
         header_ = line;
     } else if (whole_number(line, n)) {
         frame_ = n;
-        describe((paused_ ? "Sling shot: paused at " : "Sling shot: run, ") + frame_of_run(n));
+        describe_frame();
     } else if (line == single_step_label) {
         paused_ = true;
-        describe("Sling shot: paused at " + frame_of_run(frame_));
+        describe_frame();
     } else if (line.empty()) {
         // The label blanked: the run goes on.
         paused_ = false;

@@ -18,8 +18,11 @@ namespace slingshot {
 
 class SpokenText : public TextListener {
 public:
-    // What the screen shows now, in a few words: the picture's name.
-    const std::string& description() const { return description_; }
+    // What the screen shows now, in a few words: the picture's name. A
+    // run's is made only when asked for, as its frame changes every frame.
+    std::string description() const;
+    // How many times the description has changed (or been set again).
+    unsigned changes() const { return changes_; }
     // What has been typed of the answer, as the screen shows it.
     std::string typed() const;
 
@@ -38,7 +41,16 @@ public:
 private:
     enum class Part { none, dialog, run, report };
 
-    void describe(std::string text) { description_ = std::move(text); }
+    void describe(std::string text) {
+        description_ = std::move(text);
+        described_frame_ = -1;
+        ++changes_;
+    }
+    void describe_frame() {
+        described_frame_ = frame_;
+        described_paused_ = paused_;
+        ++changes_;
+    }
     void run_line(const std::string& line);
     void report_line(const std::string& line);
 
@@ -51,6 +63,9 @@ private:
     bool paused_ = false;
     std::vector<std::string> report_;
     std::string description_;
+    int described_frame_ = -1; // a run's frame described, or -1 for description_
+    bool described_paused_ = false;
+    unsigned changes_ = 0;
 };
 
 } // namespace slingshot
