@@ -140,6 +140,7 @@ void Scaler::draw(const Screen& screen, const PixelRect& rect, const PixelFormat
         for (std::size_t c = 0; c < lut_.size(); ++c) lut_[c] = format.pack(palette[c].r, palette[c].g, palette[c].b);
         lut_format_ = format;
         blends_.fill({});
+        for (Remembered& m : remembered_) m.where = 0;
     }
     if (near_) {
         draw_near(screen, r, to);
@@ -253,21 +254,30 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
     const int i_from = xf[from], i_to = xs[to_x - 1] + 1; // the screen columns read
     // Whether two screen rows show the same colours in the columns read.
     // Most rectangles read a few columns (a point, a line, a text cell):
-    // those are compared as one word, the colours' bits of the columns read
-    // picked out of eight bytes that stay inside the row.
-    const bool few = std::endian::native == std::endian::little && i_to - i_from <= 8;
-    const int word_at = std::min(i_from, screen_width - 8);
-    // (Only then: for more columns the shifts would pass the word's 64 bits.)
-    const std::uint64_t columns =
-        !few ? 0
-             : (i_to - word_at == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << 8 * (i_to - word_at)) - 1) &
-                   ~((std::uint64_t{1} << 8 * (i_from - word_at)) - 1) & 0x0F0F0F0F0F0F0F0Fu;
-    const auto alike = [&](const std::uint8_t* s, const std::uint8_t* t) {
-        if (!few) return next_difference(s, t, i_from, i_to) == i_to;
-        std::uint64_t ws = 0, wt = 0;
-        std::memcpy(&ws, s + word_at, 8);
-        std::memcpy(&wt, t + word_at, 8);
-        return ((ws ^ wt) & columns) == 0;
+    // for those, the colours' bits of the columns read make one word, the
+    // row's `key`: two words of eight bytes that stay inside the row, the
+    // second's colours moved into the first's free bits.
+    const bool few = std::endian::native == std::endian::little && i_to - i_from <= 16;
+    const int word_at = std::min(i_from, screen_width - 16);
+    // The colours' bits of bytes [lo, hi) of the word at byte `at` of those 16.
+    const auto colour_bits = [&](int at) {
+        std::uint64_t m = 0;
+        for (int i = std::max(i_from - word_at - at, 0); i < std::min(i_to - word_at - at, 8); ++i) {
+            m |= std::uint64_t{0x0F} << 8 * i;
+        }
+        return m;
+    };
+    const std::uint64_t low_columns = few ? colour_bits(0) : 0, high_columns = few ? colour_bits(8) : 0;
+    const auto key = [&](const std::uint8_t* s) {
+        if (!few) return std::uint64_t{0};
+        std::uint64_t low = 0, high = 0;
+        std::memcpy(&low, s + word_at, 8);
+        std::memcpy(&high, s + word_at + 8, 8);
+        return (low & low_columns) | (high & high_columns) << 4;
+    };
+    // Each row's key is worked out once: rows s and t, of keys ks and kt.
+    const auto alike = [&](const std::uint8_t* s, std::uint64_t ks, const std::uint8_t* t, std::uint64_t kt) {
+        return few ? ks == kt : next_difference(s, t, i_from, i_to) == i_to;
     };
     // The picture row last drawn across one screen row alone, and that
     // screen row: a row whose screen rows show the same colours in the
@@ -275,11 +285,12 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
     // black).
     const std::uint32_t* kept = nullptr;
     const std::uint8_t* kept_from = nullptr;
+    std::uint64_t kept_key = 0;
     int kept_row = -1;
-    const auto shows_kept = [&](const std::uint8_t* s, int j) {
-        return kept != nullptr && (j == kept_row || alike(s, kept_from));
+    const auto shows_kept = [&](const std::uint8_t* s, std::uint64_t ks, int j) {
+        return kept != nullptr && (j == kept_row || alike(s, ks, kept_from, kept_key));
     };
-    const auto keep = [&](const std::uint8_t* s, int j, const std::uint32_t* out) {
+    const auto keep = [&](const std::uint8_t* s, std::uint64_t ks, int j, const std::uint32_t* out) {
         // A row read as shown is in a line that the next rows reuse.
         if (s == line_a_.data() || s == line_b_.data()) {
             std::copy_n(s, screen_width, kept_line_.data());
@@ -287,6 +298,7 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
         }
         kept = out;
         kept_from = s;
+        kept_key = ks;
         kept_row = j;
     };
     // Rectangles a few pixels wide copy their rows pixel by pixel: a
@@ -322,20 +334,48 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
     const int x = r.x, bottom = r.bottom();
     const std::ptrdiff_t pitch = to.pitch;
     std::uint32_t* out = to.pixels + static_cast<std::ptrdiff_t>(r.y) * pitch + x;
+    // The rows of a rectangle that reads few columns and is narrow are
+    // remembered, by their screen rows' keys, the weight down and where the
+    // rectangle is: a text cell's rows recur (the frame counter's digits
+    // come back to the same places), and such a row drawn before is a copy.
+    const bool remember = few && n >= 8 && n < wide_from;
+    const std::uint64_t where = std::uint64_t{1} << 63 | std::uint64_t{from} | std::uint64_t{n} << 24;
+    const auto remembered = [&](std::uint64_t ka, std::uint64_t kb, std::uint32_t wa, std::uint32_t* out,
+                                const auto& draw) {
+        const std::uint64_t w = where | std::uint64_t{wa} << 32;
+        const std::uint64_t h = ka * 0x9E3779B97F4A7C15u ^ kb * 0xC2B2AE3D27D4EB4Fu ^ w * 0x165667B19E3779F9u;
+        Remembered& m = remembered_[static_cast<std::size_t>(h >> (64 - remembered_bits))];
+        if (m.a == ka && m.b == kb && m.where == w) {
+            copy(m.pixels.data(), out);
+            return;
+        }
+        draw(out);
+        m.a = ka;
+        m.b = kb;
+        m.where = w;
+        copy(out, m.pixels.data());
+    };
+    // A row across screen row a alone.
+    const auto across_row = [&](const std::uint8_t* a, std::uint64_t ka, std::uint32_t* out) {
+        if (n >= wide_from && kept != nullptr) {
+            across_from_kept(a, out);
+        } else if (remember) {
+            remembered(ka, ka, screen_height, out, [&](std::uint32_t* o) { draw_across(a, x, n, o); });
+        } else {
+            draw_across(a, x, n, out);
+        }
+    };
     for (int e = r.y; e < bottom; ++e, out += pitch) {
         const auto k = static_cast<std::size_t>(e);
         const int j0 = yf[k], j1 = ys[k];
         const std::uint8_t* a = row(j0, line_a_.data());
+        const std::uint64_t ka = key(a);
         if (j0 == j1) {
-            if (shows_kept(a, j0)) {
+            if (shows_kept(a, ka, j0)) {
                 copy(kept, out);
             } else {
-                if (n >= wide_from && kept != nullptr) {
-                    across_from_kept(a, out);
-                } else {
-                    draw_across(a, x, n, out);
-                }
-                keep(a, j0, out);
+                across_row(a, ka, out);
+                keep(a, ka, j0, out);
             }
             continue;
         }
@@ -344,34 +384,40 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
         // one): wide rows start from that and blend only the picture
         // columns that take a screen column where the rows differ.
         const std::uint8_t* b = row(j1, line_b_.data());
-        const bool same = alike(a, b);
+        const std::uint64_t kb = key(b);
+        const bool same = alike(a, ka, b, kb);
         if (same || n >= wide_from) {
-            if (shows_kept(a, j0) || shows_kept(b, j1)) {
+            if (shows_kept(a, ka, j0) || shows_kept(b, kb, j1)) {
                 copy(kept, out);
             } else {
-                if (n >= wide_from && kept != nullptr) {
-                    across_from_kept(a, out);
-                } else {
-                    draw_across(a, x, n, out);
-                }
-                if (same) keep(a, j0, out);
+                across_row(a, ka, out);
+                if (same) keep(a, ka, j0, out);
             }
             if (same) continue;
         }
         // Each screen column's two colours, a's and b's a byte apart, so
         // that a picture pixel's four are two look-ups.
         std::uint16_t* const down = down_.data();
-        for (int i = i_from; i < i_to; ++i) down[i] = static_cast<std::uint16_t>((a[i] & 15u) | (b[i] & 15u) << 8);
+        const auto gather = [&] {
+            for (int i = i_from; i < i_to; ++i) down[i] = static_cast<std::uint16_t>((a[i] & 15u) | (b[i] & 15u) << 8);
+        };
         const std::uint32_t wa = yw[k];
         const auto pixel = [&](std::size_t d) {
             const unsigned colours = down[xf[d]] | static_cast<unsigned>(down[xs[d]]) << 4;
             return colours == (colours & 15u) * 0x1111u ? lut_[colours & 15u] : blend(colours, wa, xw[d]);
         };
-        if (n < wide_from) {
-            for (std::size_t d = from; d < to_x; ++d) out[d - from] = pixel(d);
-            continue;
+        const auto between = [&](std::uint32_t* o) {
+            gather();
+            for (std::size_t d = from; d < to_x; ++d) o[d - from] = pixel(d);
+        };
+        if (remember) {
+            remembered(ka, kb, wa, out, between);
+        } else if (n < wide_from) {
+            between(out);
+        } else {
+            gather();
+            redo(a, b, out, pixel);
         }
-        redo(a, b, out, pixel);
     }
 }
 

@@ -130,6 +130,15 @@ private:
     };
     static constexpr int blend_bits = 12;
     std::array<Blend, std::size_t{1} << blend_bits> blends_{};
+    // Picture rows of narrow rectangles that read few screen columns, made
+    // in that format (see draw_near): by the keys of their two screen rows
+    // and `where`, their first column, width and weight down (0 for none).
+    static constexpr int remembered_bits = 8;
+    struct Remembered {
+        std::uint64_t a = 0, b = 0, where = 0;
+        std::array<std::uint32_t, 32> pixels{};
+    };
+    std::vector<Remembered> remembered_ = std::vector<Remembered>(std::size_t{1} << remembered_bits);
     // Rows with the cursor, as shown; the last is the one a kept row shows.
     std::array<std::uint8_t, screen_width> line_a_{}, line_b_{}, kept_line_{};
     std::array<std::uint16_t, screen_width> down_{}; // for a row between two: see draw_near
