@@ -16,6 +16,7 @@ usage: orca_test.py PAGE.html [TRANSCRIPT]
 Writes the log to TRANSCRIPT when given. Exits 77 (skipped) when Orca,
 Firefox ESR, speech-dispatcher, Xvfb or xdotool is missing."""
 
+import fcntl
 import os
 import shutil
 import subprocess
@@ -30,6 +31,30 @@ from xserver import Xvfb  # noqa: E402
 
 TOOLS = ["orca", "firefox-esr", "speech-dispatcher", "xdotool", "Xvfb", "dbus-daemon", "openbox"]
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+# Orca runs once a user: started with --replace, as here, it kills every
+# other Orca of the same user, whatever its display or session (and without
+# --replace it will not start beside one). Two of these tests at once (two
+# checks side by side) take turns on this lock; one waits for the other's
+# cycle, a few minutes at most.
+ORCA_LOCK = os.path.join(tempfile.gettempdir(), "slingshot-orca-%d.lock" % os.getuid())
+ORCA_LOCK_WAIT = 900
+
+
+def one_orca_at_a_time():
+    """The lock, held until the file returned is closed."""
+    f = open(ORCA_LOCK, "a")
+    deadline = time.monotonic() + ORCA_LOCK_WAIT
+    while True:
+        try:
+            fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return f
+        except BlockingIOError:
+            if time.monotonic() > deadline:
+                f.close()
+                raise Failure("another Orca test held %s for %d s" % (ORCA_LOCK, ORCA_LOCK_WAIT))
+            time.sleep(0.5)
+
 
 # Firefox's first start asks nothing and shows nothing but the page.
 PREFS = {
@@ -259,8 +284,9 @@ def main():
         return 77
     page = os.path.abspath(sys.argv[1])
     folder = tempfile.mkdtemp(prefix="slingshot-orca-")
-    d = None
+    d = lock = None
     try:
+        lock = one_orca_at_a_time()
         d = Desktop(folder)
         d.up(page)
         drive(d)
@@ -283,6 +309,8 @@ def main():
     finally:
         if d:
             d.stop()
+        if lock:
+            lock.close()
         if folder:
             shutil.rmtree(folder, ignore_errors=True)
 
