@@ -355,8 +355,9 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
         m.where = w;
         copy(out, m.pixels.data());
     };
-    // A row across screen row a alone.
-    const auto across_row = [&](const std::uint8_t* a, std::uint64_t ka, std::uint32_t* out) {
+    // A row across screen row a alone. Inline always: GCC made it a call,
+    // whose saving and restoring cost a frame some 4 % of its instructions.
+    const auto across_row = [&](const std::uint8_t* a, std::uint64_t ka, std::uint32_t* out) __attribute__((always_inline)) {
         if (n >= wide_from && kept != nullptr) {
             across_from_kept(a, out);
         } else if (remember) {
