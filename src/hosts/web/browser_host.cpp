@@ -63,8 +63,6 @@ EM_JS(void, slingshot_page_screen_at, (const std::uint32_t* image), { slingshotP
 namespace slingshot {
 namespace {
 
-BrowserHost* the_host = nullptr;
-
 // Little-endian words whose bytes are the canvas's R, G, B, A.
 constexpr PixelFormat32 canvas_format{0, 8, 16, 0xFF000000u};
 
@@ -75,7 +73,6 @@ constexpr int repeat_flag = 256;
 BrowserHost::BrowserHost()
     : image_(static_cast<std::size_t>(screen_width) * screen_height, canvas_format.pack(0, 0, 0)),
       start_ms_(slingshot_page_now_ms()) {
-    the_host = this;
     std::vector<std::uint8_t> font(static_cast<std::size_t>(slingshot_page_font_size()));
     slingshot_page_copy_font(font.data());
     use_packed_font(font.data(), font.size());
