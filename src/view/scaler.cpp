@@ -338,7 +338,9 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
     // remembered, by their screen rows' keys, the weight down and where the
     // rectangle is: a text cell's rows recur (the frame counter's digits
     // come back to the same places), and such a row drawn before is a copy.
-    const bool remember = few && n >= 8 && n < wide_from;
+    // Not at a whole-number scale across: there a row costs less to draw
+    // than to look up.
+    const bool remember = few && x_.most > 1 && n >= 8 && n < wide_from;
     const std::uint64_t where = std::uint64_t{1} << 63 | std::uint64_t{from} | std::uint64_t{n} << 24;
     const auto remembered = [&](std::uint64_t ka, std::uint64_t kb, std::uint32_t wa, std::uint32_t* out,
                                 const auto& draw) {
