@@ -268,10 +268,13 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
         return m;
     };
     const std::uint64_t low_columns = few ? colour_bits(0) : 0, high_columns = few ? colour_bits(8) : 0;
+    // Lines and points read eight columns or fewer: the first word alone.
+    const bool one_word = high_columns == 0;
     const auto key = [&](const std::uint8_t* s) {
         if (!few) return std::uint64_t{0};
         std::uint64_t low = 0, high = 0;
         std::memcpy(&low, s + word_at, 8);
+        if (one_word) return low & low_columns;
         std::memcpy(&high, s + word_at + 8, 8);
         return (low & low_columns) | (high & high_columns) << 4;
     };
