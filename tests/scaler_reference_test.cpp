@@ -121,10 +121,13 @@ TEST(ScalerAgainstReference, EveryPixelAlikeAtEverySize) {
                 ASSERT_EQ(p.difference(), "") << "whole screen " << s;
                 // Parts of it on their own: wide ones off the picture's
                 // corner, ones at its edges, one a screen column wide, and
-                // the rows of the cursors' bars.
+                // the rows of the cursors' bars, and narrow tall ones a few
+                // screen columns wide, as a line's.
                 for (const PixelRect& r : {PixelRect{3, 5, 211, 40}, PixelRect{600, 440, 40, 40},
                                            PixelRect{0, 17, 640, 3}, PixelRect{319, 0, 1, 480},
-                                           PixelRect{90, 470, 550, 10}, PixelRect{4, 230, 60, 20}}) {
+                                           PixelRect{90, 470, 550, 10}, PixelRect{4, 230, 60, 20},
+                                           PixelRect{101, 200, 2, 90}, PixelRect{250, 7, 3, 60},
+                                           PixelRect{517, 300, 5, 41}}) {
                     const PixelRect pr = scaler.picture_rect(r);
                     scaler.draw(screens[s], pr, format, p.of(p.got));
                     reference.draw(screens[s], pr, format, p.of(p.want));
