@@ -311,15 +311,6 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
             std::copy_n(row, n, out);
             return;
         }
-        // A point's or a line's two or three pixels without a loop, pixel
-        // by pixel as the row was written (copies of 8 or 16 bytes took
-        // fewer instructions but no less time).
-        if (n <= 3) {
-            out[0] = row[0];
-            out[n - 1] = row[n - 1];
-            out[n / 2] = row[n / 2];
-            return;
-        }
         for (std::size_t i = 0; i < n; ++i) out[i] = row[i];
     };
     // The picture columns that take a screen column where rows s and t
@@ -380,23 +371,11 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
             draw_across(a, x, n, out);
         }
     };
-    // The last screen row read, and its key: a picture row's first screen
-    // row is most often the row before's last, read and keyed once.
-    int last_j = -1;
-    const std::uint8_t* last = nullptr;
-    std::uint64_t last_key = 0;
     for (int e = r.y; e < bottom; ++e, out += pitch) {
         const auto k = static_cast<std::size_t>(e);
         const int j0 = yf[k], j1 = ys[k];
-        const std::uint8_t* a = last;
-        std::uint64_t ka = last_key;
-        if (j0 != last_j) {
-            a = row(j0, line_a_.data());
-            ka = key(a);
-            last_j = j0;
-            last = a;
-            last_key = ka;
-        }
+        const std::uint8_t* a = row(j0, line_a_.data());
+        const std::uint64_t ka = key(a);
         if (j0 == j1) {
             if (shows_kept(a, ka, j0)) {
                 copy(kept, out);
@@ -410,12 +389,8 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
         // it is the row across either alone (its weights down add up to
         // one): wide rows start from that and blend only the picture
         // columns that take a screen column where the rows differ.
-        // Read as shown into the line that a is not in.
-        const std::uint8_t* b = row(j1, a == line_b_.data() ? line_a_.data() : line_b_.data());
+        const std::uint8_t* b = row(j1, line_b_.data());
         const std::uint64_t kb = key(b);
-        last_j = j1;
-        last = b;
-        last_key = kb;
         const bool same = alike(a, ka, b, kb);
         if (same || n >= wide_from) {
             if (shows_kept(a, ka, j0) || shows_kept(b, kb, j1)) {
