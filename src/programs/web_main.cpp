@@ -44,6 +44,9 @@ EM_JS(void, slingshot_page_sound_rate, (int rate), { slingshotSound.rate(rate); 
 EM_JS(void, slingshot_page_play, (const std::int16_t* samples, int count, int more), {
     slingshotSound.play(samples, count, more);
 });
+// Whether samples handed on now would be heard: the Sound switch is on and
+// the page's audio is running.
+EM_JS(int, slingshot_page_sound_heard, (), { return slingshotSound.heard() ? 1 : 0; });
 // A run is over: its row of the table of runs.
 EM_JS(void, slingshot_page_run_ended, (const char* row), { slingshotRuns.runEnded(UTF8ToString(row)); });
 // Puts the stack pointer back at `at`. ESC's exception is caught by
@@ -61,14 +64,16 @@ bool run_started = false;
 std::string table_text;
 std::vector<std::uint8_t> picture;
 
-// The run's sound, made whether or not the page plays it, so that the
-// Sound button turns it on in the middle of a run as it would have been.
+// The run's sound goes on whether or not the page plays it, so that the
+// Sound button turns it on in the middle of a run as it would have been;
+// its samples are made only while they are heard.
 slingshot::RunSound sound;
 
 void play(slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
-    const auto samples = sound.hear(event, p);
+    const bool heard = slingshot_page_sound_heard() != 0;
+    const auto samples = sound.hear(event, p, heard);
     const bool more = event == slingshot::CycleEvent::frame && !p.paused && !p.options.slow_update;
-    if (!samples.empty()) slingshot_page_play(samples.data(), static_cast<int>(samples.size()), more ? 1 : 0);
+    if (heard && !samples.empty()) slingshot_page_play(samples.data(), static_cast<int>(samples.size()), more ? 1 : 0);
 }
 
 // The table of runs and what the Save buttons save follow the cycle.

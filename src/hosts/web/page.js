@@ -852,11 +852,17 @@ var slingshotSound = (function () {
 
   // count samples, 16-bit, at samples in the program's memory; more when
   // the next are due within a display refresh.
+  // Whether samples played now would be heard. While not, none are made,
+  // and those kept to be handed on together are dropped, as they would
+  // come late.
+  function heard() {
+    if (on && audio && audio.state === 'running') return true;
+    pendingCount = 0;
+    return false;
+  }
+
   function play(samples, count, more) {
-    if (!on || !audio || audio.state !== 'running') {
-      pendingCount = 0;
-      return;
-    }
+    if (!heard()) return;
     if (pendingCount + count > pending.length) {
       var grown = new Float32Array(Math.max(pendingCount + count, rate / 10));
       grown.set(pending.subarray(0, pendingCount));
@@ -882,7 +888,7 @@ var slingshotSound = (function () {
     next += part.length / rate;
   }
 
-  return { setUp: setUp, play: play, isOn: function () { return on; }, rate: function (r) { rate = r; } };
+  return { setUp: setUp, play: play, heard: heard, isOn: function () { return on; }, rate: function (r) { rate = r; } };
 })();
 
 // Set up once, before the program starts; keys pressed while it is still
