@@ -10,6 +10,18 @@ import tempfile
 
 NO_DISPLAY = {"DISPLAY": None, "WAYLAND_DISPLAY": None, "SDL_VIDEODRIVER": None}
 
+
+# An X display number no server holds now: neither its socket nor its lock
+# file is there (other tests on this machine may run servers of their own).
+def absent_display():
+    for n in range(97, 1000):
+        if not any(os.path.exists(p % n) for p in ("/tmp/.X11-unix/X%d", "/tmp/.X%d-lock")):
+            return ":%d" % n
+    raise SystemExit("no free X display number below 1000")
+
+
+ABSENT = absent_display()
+
 # (what, arguments, environment changes, where stdout goes, exit status, where the first line goes, text in it)
 CASES = [
     ("--help", ["--help"], {}, "pipe", 0, "stdout", "Usage: slingshot"),
@@ -30,9 +42,9 @@ CASES = [
     ("--help into a full disk", ["--help"], {}, "/dev/full", 1, "stderr", "write error: No space left on device"),
     ("--version with stdout closed", ["--version"], {}, "closed", 1, "stderr", "write error"),
     ("no display at all", [], NO_DISPLAY, "pipe", 1, "stderr", "cannot open a window"),
-    ("an X display that is not there", [], dict(NO_DISPLAY, DISPLAY=":97"), "pipe", 1, "stderr",
+    ("an X display that is not there", [], dict(NO_DISPLAY, DISPLAY=ABSENT), "pipe", 1, "stderr",
      "cannot open a window"),
-    ("x11 chosen, no server", [], dict(NO_DISPLAY, DISPLAY=":97", SDL_VIDEODRIVER="x11"), "pipe", 1, "stderr",
+    ("x11 chosen, no server", [], dict(NO_DISPLAY, DISPLAY=ABSENT, SDL_VIDEODRIVER="x11"), "pipe", 1, "stderr",
      "cannot open a window"),
     ("display variables set to nothing", [], dict(DISPLAY="", WAYLAND_DISPLAY="", SDL_VIDEODRIVER=""), "pipe", 1,
      "stderr", "cannot open a window"),
