@@ -60,7 +60,6 @@ void BM_GifOfTheLastOfManyCycles(benchmark::State& st) {
         if (animate_last_run(keys, bytes, error) != 0) st.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(bytes.data());
     }
-    st.counters["cycles"] = static_cast<double>(st.range(0));
 }
 BENCHMARK(BM_GifOfTheLastOfManyCycles)->Arg(1)->Arg(30)->Unit(benchmark::kMillisecond);
 

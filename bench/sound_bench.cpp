@@ -29,7 +29,7 @@ void sound_frames(benchmark::State& state, bool slow) {
         benchmark::DoNotOptimize(heard.data());
         samples += static_cast<std::int64_t>(heard.size());
     }
-    state.counters["samples/s"] = benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(samples);
 }
 
 void BM_SoundSlowFrame(benchmark::State& state) { sound_frames(state, true); }

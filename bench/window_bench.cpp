@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/frame_control.hpp"
@@ -113,10 +115,11 @@ void BM_FrameChangesToWindow(benchmark::State& st) {
         benchmark::DoNotOptimize(window.pixels.data());
         i = (i + 1) % frames.size();
     }
-    st.counters["window_pixels_a_frame"] =
-        benchmark::Counter(static_cast<double>(pixels) / static_cast<double>(st.iterations()));
-    st.counters["rects_a_frame"] =
-        benchmark::Counter(static_cast<double>(rects) / static_cast<double>(st.iterations()));
+    // A label, not counters: the CSV report stops at a counter that the
+    // first benchmark it printed did not have.
+    const auto iterations = static_cast<double>(st.iterations());
+    st.SetLabel(std::to_string(std::lround(static_cast<double>(rects) / iterations)) + " rects, " +
+                std::to_string(std::lround(static_cast<double>(pixels) / iterations)) + " window pixels a frame");
 }
 // Scales 1, 2 and 3, and the in-between scales 1.6 (a 1024 x 768 projector)
 // and 2.25 (1920 x 1080 full screen), sharp and by whole numbers.
