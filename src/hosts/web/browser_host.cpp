@@ -2,8 +2,8 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "view/scaler.hpp"
@@ -34,13 +34,13 @@ EM_JS(int, slingshot_page_wait_for_restart, (), {
 // The display pixels the picture may fill and the scale rule: width, height
 // and 1 for whole numbers.
 EM_JS(void, slingshot_page_display_area, (int* out), { slingshotPage.displayArea(out); });
-// Shows the part (x, y, width, height) of the picture, its pixels in
-// `part` row after row; the picture is image_width x image_height, placed
-// at (left, top) of its area.
+// Shows the part (x, y, width, height) of the picture, whose pixels are at
+// `picture`, image_width x image_height, row after row; the picture is
+// placed at (left, top) of its area.
 EM_JS(void, slingshot_page_put_display,
-      (const std::uint32_t* part, int image_width, int image_height, int left, int top, int x, int y, int width,
+      (const std::uint32_t* picture, int image_width, int image_height, int left, int top, int x, int y, int width,
        int height),
-      { slingshotPage.putDisplay(part, image_width, image_height, left, top, x, y, width, height); });
+      { slingshotPage.putDisplay(picture, image_width, image_height, left, top, x, y, width, height); });
 EM_JS(double, slingshot_page_now_ms, (), { return performance.now(); });
 // The font the page unpacked before the program started: its size, and
 // its bytes copied to `to`.
@@ -127,19 +127,8 @@ void BrowserHost::show(Screen& screen) {
     const Surface32 picture{display_image_.data(), place.width, place.width, place.height};
     const auto put = [&](const PixelRect& p) {
         display_->draw(screen, p, canvas_format, picture);
-        const std::uint32_t* part = display_image_.data();
-        if (p.width != place.width) {
-            // Grown when a part needs more room, never shrunk.
-            if (display_part_.size() < static_cast<std::size_t>(p.area())) display_part_.resize(static_cast<std::size_t>(p.area()));
-            for (int y = 0; y < p.height; ++y) {
-                std::copy_n(display_image_.data() + static_cast<std::ptrdiff_t>(p.y + y) * place.width + p.x, p.width,
-                            display_part_.data() + static_cast<std::ptrdiff_t>(y) * p.width);
-            }
-            part = display_part_.data();
-        } else {
-            part += static_cast<std::ptrdiff_t>(p.y) * place.width;
-        }
-        slingshot_page_put_display(part, place.width, place.height, place.x, place.y, p.x, p.y, p.width, p.height);
+        slingshot_page_put_display(display_image_.data(), place.width, place.height, place.x, place.y, p.x, p.y, p.width,
+                                   p.height);
     };
     if (whole) {
         put({0, 0, place.width, place.height});

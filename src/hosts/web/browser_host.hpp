@@ -65,7 +65,7 @@ private:
     // The picture as the page shows it, in the display's pixels, for the
     // area and rule it was drawn for.
     std::optional<Scaler> display_;
-    std::vector<std::uint32_t> display_image_, display_part_;
+    std::vector<std::uint32_t> display_image_;
     std::array<int, 2> display_area_{};
     ScaleRule display_rule_ = ScaleRule::fit;
     WindowLayout display_layout_;

@@ -74,6 +74,7 @@ var slingshotPage = (function () {
   // on, takes the keyboard's focus and taps (the 640 x 480 screen itself
   // is screenImage()'s).
   var display = null, displayContext = null, displaySize = [];
+  var displayImage = null; // the program's picture, as putDisplay last saw it
   var wholeScale = false; // ?scale=whole in the page's address
   var areaChanged = false;
   var area = null;          // [width, height] in device pixels, once measured
@@ -517,9 +518,10 @@ var slingshotPage = (function () {
       HEAP32[(out >> 2) + 1] = area[1];
       HEAP32[(out >> 2) + 2] = wholeScale ? 1 : 0;
     },
-    // The part (x, y, w, h) of the picture, its pixels one row after the
-    // other: a whole-picture image with a dirty rectangle would cost the
-    // browser the whole picture each time.
+    // The part (x, y, w, h) of the picture, whose pixels are at `pixels`,
+    // width x height, one row after the other. One image over the program's
+    // picture serves every put, with the part as its dirty rectangle: in
+    // each engine that costs less than a new image of the part's pixels.
     putDisplay: function (pixels, width, height, left, top, x, y, w, h) {
       // Set only when it changes (setting it clears the canvas); kept here,
       // as reading it back is a call into the page's document.
@@ -528,7 +530,14 @@ var slingshotPage = (function () {
         display.height = height;
         displaySize = [width, height];
       }
-      displayContext.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, w * h * 4), w, h), x, y);
+      // Made again when the picture moves or changes size, or when the
+      // program's memory has grown: the image's view of the memory before
+      // is then detached, and putting it would throw.
+      if (!displayImage || displayImage.data.byteOffset !== pixels || displayImage.width !== width ||
+          displayImage.height !== height || displayImage.data.buffer !== HEAPU8.buffer) {
+        displayImage = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+      }
+      displayContext.putImageData(displayImage, 0, 0, x, y, w, h);
       // The picture moves or changes size only drawn whole.
       if (w === width && h === height) place(width, height, left, top);
       if (stats.firstPutMs < 0) stats.firstPutMs = performance.now();
