@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <array>
@@ -304,6 +305,9 @@ private:
     // Takes in events until the given time on SDL's clock; they have all
     // been taken in when it returns.
     void sleep_until(std::uint64_t due_ms, KeyQueue& keys);
+    // Sleeps for up to `ms` milliseconds, until the display has something
+    // for the window; false when the time ran out with nothing from it.
+    bool display_wakes_within(int ms, KeyQueue& keys);
     void show(Screen& screen);
     // The window's surface as it is now; false when there is none to draw on.
     bool prepare_surface();
@@ -327,6 +331,8 @@ private:
     SdlAudio audio_;
     OwnedWindow window_;
     SDL_Surface* surface_ = nullptr; // the window's own; SDL frees it
+    // The window's X connection; null on other displays.
+    Display* x_display_ = nullptr;
     // Where the window's pixels are not 32-bit: drawn here, then converted.
     OwnedSurface shadow_;
     ScaleRule rule_;
@@ -347,6 +353,9 @@ private:
     std::uint64_t start_ms_ = 0;
     // The millisecond on SDL's clock by which all events were taken in.
     std::uint64_t last_pump_ms_ = 0;
+    // When SDL last took in events: at least once a second, for what it
+    // does besides (a change of focus it puts off for a moment, among others).
+    std::uint64_t sdl_pump_ms_ = 0;
     std::uint64_t refresh_period_us_ = 1'000'000 / default_refresh_hz;
     std::uint64_t next_refresh_us_ = 0;
 };
@@ -376,6 +385,7 @@ SdlHost::SdlHost(ScaleRule rule, SaveRequest save, WindowSound sound)
     if (!SDL_GetWindowSurface(window_.get())) throw WindowError(cannot_draw());
     read_refresh_rate();
     SDL_StartTextInput();
+    x_display_ = x_window_of(window_.get()).display;
     start_ms_ = SDL_GetTicks64();
 }
 
@@ -519,7 +529,7 @@ void SdlHost::handle(const SDL_Event& event, KeyQueue& keys) {
 }
 
 void SdlHost::take_events(KeyQueue& keys) {
-    last_pump_ms_ = SDL_GetTicks64();
+    last_pump_ms_ = sdl_pump_ms_ = SDL_GetTicks64();
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event, keys);
 }
@@ -592,12 +602,29 @@ void SdlHost::pump(KeyQueue& keys) {
     if (SDL_GetTicks64() != last_pump_ms_) take_events(keys);
 }
 
+bool SdlHost::display_wakes_within(int ms, KeyQueue& keys) {
+    if (!x_display_) {
+        SDL_Event event;
+        if (!SDL_WaitEventTimeout(&event, ms)) return false;
+        handle(event, keys);
+        return true;
+    }
+    // SDL's own wait reads the X connection five times over for each sleep,
+    // a dozen system calls in all, more than a frame of a slow run makes to
+    // be drawn. Here: what the window asked of the display goes out and what
+    // has come in is read, once; then the sleep on the connection.
+    if (SDL_GetTicks64() - sdl_pump_ms_ >= 1000) return true;
+    XFlush(x_display_);
+    if (XEventsQueued(x_display_, QueuedAlready) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    pollfd connection{ConnectionNumber(x_display_), POLLIN, 0};
+    // A signal (-1) wakes it too, so that it is seen at once.
+    return poll(&connection, 1, ms) != 0;
+}
+
 void SdlHost::sleep_until(std::uint64_t due_ms, KeyQueue& keys) {
     for (std::uint64_t now = SDL_GetTicks64(); now < due_ms; now = SDL_GetTicks64()) {
         check_signals();
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(due_ms - now, longest_sleep_ms)))) {
-            handle(event, keys);
+        if (display_wakes_within(static_cast<int>(std::min(due_ms - now, longest_sleep_ms)), keys)) {
             take_events(keys);
         } else {
             // The wait ran out with nothing from the display: every event so
