@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,68 @@ TEST(ScalerAgainstReference, EveryPixelAlikeAtEverySize) {
                     reference.draw(*screen, bar, format, p.of(p.want));
                 }
                 ASSERT_EQ(p.difference(), "") << "frame " << f;
+            }
+        }
+    }
+}
+
+// Points and lines, a few picture pixels across, drawn one at a time on a
+// screen of random colours, so that every pixel that straddles screen pixels
+// blends different ones: at random places (so at every phase of the scale
+// across and down), at the picture's four edges, and over, beside and
+// between the cursor's rows.
+TEST(ScalerAgainstReference, NarrowRectanglesAlike) {
+    std::mt19937 random(1987);
+    Screen noise;
+    for (int y = 0; y < screen_height; ++y) {
+        for (int x = 0; x < screen_width; ++x) {
+            noise.plot_point(static_cast<float>(x), static_cast<float>(y), static_cast<int>(random() % 16));
+        }
+    }
+    // Cursors in the middle, at the bottom right corner and at the top.
+    const std::vector<Screen> screens{noise, with_cursor(noise, 12, 40, 14), with_cursor(noise, 30, 80, 0),
+                                      with_cursor(noise, 1, 1, 9)};
+    for (const Size& size : {Size{"scale 1", 640, 480}, Size{"scale 1.6", 1024, 768}, Size{"scale 2", 1280, 960},
+                             Size{"scale 2.25", 1440, 1080}, Size{"scale 3", 1920, 1440},
+                             Size{"a tall window", 900, 675}, Size{"a wide window", 933, 700},
+                             Size{"scale 1.0015", 641, 481}, Size{"below the screen, 500 x 375", 500, 375}}) {
+        SCOPED_TRACE(size.what);
+        Scaler scaler(size.width, size.height);
+        reference::ReferenceScaler reference(size.width, size.height);
+        Pictures p(size.width, size.height);
+        for (const PixelFormat32& format : {xrgb, page_rgba}) {
+            for (std::size_t s = 0; s < screens.size(); ++s) {
+                const auto draw = [&](const PixelRect& r) {
+                    scaler.draw(screens[s], r, format, p.of(p.got));
+                    reference.draw(screens[s], r, format, p.of(p.want));
+                };
+                // A few hundred at a time, far apart: a wrong pixel of one is
+                // seldom drawn over by another.
+                for (int batch = 0; batch < 4; ++batch) {
+                    for (int i = 0; i < 150; ++i) {
+                        const int w = 1 + static_cast<int>(random() % 5);
+                        const int h = 1 + static_cast<int>(random() % (i % 3 == 0 ? 60 : 4));
+                        draw({static_cast<int>(random() % static_cast<unsigned>(size.width - w + 1)),
+                              static_cast<int>(random() % static_cast<unsigned>(size.height - h + 1)), w, h});
+                    }
+                    ASSERT_EQ(p.difference(), "") << "screen " << s << ", batch " << batch;
+                }
+                const Screen::CursorBar b = screens[s].cursor_bar();
+                const PixelRect bar = scaler.picture_rect({b.x, b.y, b.width, b.height});
+                for (int w = 1; w <= 5; ++w) {
+                    const int right = size.width - w, bottom = size.height - 3;
+                    for (const PixelRect& r : {PixelRect{0, 0, w, 3}, PixelRect{right, 0, w, 3},
+                                               PixelRect{0, bottom, w, 3}, PixelRect{right, bottom, w, 3},
+                                               PixelRect{right, 0, w, size.height}, PixelRect{bar.x, bar.y - 3, w, 3},
+                                               PixelRect{bar.x + 5, bar.bottom(), w, 3},
+                                               PixelRect{bar.right() - w, bar.y - 2, w, bar.height + 4},
+                                               PixelRect{bar.x + 2, bar.y, w, 1}, PixelRect{bar.x, bar.bottom() - 1, w, 2},
+                                               PixelRect{bar.x + 7, bar.y + 1, w, 1}}) {
+                        draw(r);
+                        ASSERT_EQ(p.difference(), "") << "screen " << s << " at " << r.x << ", " << r.y << ", " << w
+                                                      << " across";
+                    }
+                }
             }
         }
     }

@@ -133,6 +133,19 @@ const Scaler::Across& Scaler::across(const Screen& screen, int row, int from, in
     return a;
 }
 
+namespace {
+// A rectangle at most this many picture pixels across, a point's or a
+// line's, is drawn by draw_narrow.
+constexpr int narrow_most = 4;
+} // namespace
+
+bool Scaler::cursor_meets(const Screen& screen, const PixelRect& r) const {
+    if (!screen.cursor_visible()) return false;
+    const Screen::CursorBar b = screen.cursor_bar();
+    const auto [y0, y1] = span(b.y, b.y + b.height, height(), screen_height);
+    return y0 < r.bottom() && r.y < y1;
+}
+
 void Scaler::draw(const Screen& screen, const PixelRect& rect, const PixelFormat32& format, const Surface32& to) {
     const PixelRect r = clipped(rect, {0, 0, std::min(width(), to.width), std::min(height(), to.height)});
     if (r.empty()) return;
@@ -142,7 +155,9 @@ void Scaler::draw(const Screen& screen, const PixelRect& rect, const PixelFormat
         blends_.fill({});
         for (Remembered& m : remembered_) m.where = 0;
     }
-    if (near_) {
+    if (near_ && r.width <= narrow_most && !cursor_meets(screen, r)) {
+        draw_narrow(screen, r, to);
+    } else if (near_) {
         draw_near(screen, r, to);
     } else {
         draw_any(screen, r, format, to);
@@ -184,6 +199,10 @@ std::uint32_t Scaler::made_blend(std::size_t k, std::uint64_t key) {
     };
     blends_[k] = {key, blend4(lut_format_, part(0, 4), part(4, 4), part(8, 4), part(12, 4), part(16, 16), part(32, 16))};
     return blends_[k].pixel;
+}
+
+[[gnu::always_inline]] inline std::uint32_t Scaler::pixel_of(unsigned colours, std::uint32_t wa, std::uint32_t w0) {
+    return colours == (colours & 15u) * 0x1111u ? lut_[colours & 15u] : blend(colours, wa, w0);
 }
 
 [[gnu::always_inline]] inline std::uint32_t Scaler::across_pixel(const std::uint8_t* a, const std::uint16_t* xf, const std::uint16_t* xs,
@@ -409,8 +428,7 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
         };
         const std::uint32_t wa = yw[k];
         const auto pixel = [&](std::size_t d) {
-            const unsigned colours = down[xf[d]] | static_cast<unsigned>(down[xs[d]]) << 4;
-            return colours == (colours & 15u) * 0x1111u ? lut_[colours & 15u] : blend(colours, wa, xw[d]);
+            return pixel_of(down[xf[d]] | static_cast<unsigned>(down[xs[d]]) << 4, wa, xw[d]);
         };
         const auto between = [&](std::uint32_t* o) {
             gather();
@@ -424,6 +442,60 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
             gather();
             redo(a, b, out, pixel);
         }
+    }
+}
+
+void Scaler::draw_narrow(const Screen& screen, const PixelRect& r, const Surface32& to) {
+    // Each row's pixels straight from the screen pixels they cover, kept
+    // in registers while the next row's screen rows show the same colours
+    // in the columns read: a line's rows are mostly alike. The bookkeeping
+    // of draw_near (rows kept and compared, the cursor's rows) cost a point
+    // more than its pixels.
+    const std::uint16_t* const xf = near_x_.first.data() + r.x;
+    const std::uint16_t* const xs = near_x_.second.data() + r.x;
+    const std::uint16_t* const xw = near_x_.weight.data() + r.x;
+    const std::uint16_t* const yf = near_y_.first.data();
+    const std::uint16_t* const ys = near_y_.second.data();
+    const std::uint16_t* const yw = near_y_.weight.data();
+    const int n = r.width, i_from = xf[0], i_to = xs[n - 1] + 1;
+    const std::uint8_t* const pixels = screen.pixels().data();
+    // The colours of the columns read, as one word's bits.
+    const int word_at = std::min(i_from, screen_width - 8);
+    std::uint64_t mask = 0;
+    for (int i = i_from; i < i_to; ++i) mask |= std::uint64_t{0x0F} << 8 * (i - word_at);
+    std::uint32_t p0 = 0, p1 = 0, p2 = 0, p3 = 0;
+    std::uint64_t last_key = ~std::uint64_t{0};
+    const std::ptrdiff_t pitch = to.pitch;
+    std::uint32_t* out = to.pixels + static_cast<std::ptrdiff_t>(r.y) * pitch + r.x;
+    for (int e = r.y, bottom = r.bottom(); e < bottom; ++e, out += pitch) {
+        const auto k = static_cast<std::size_t>(e);
+        const std::uint8_t* const a = pixels + static_cast<std::ptrdiff_t>(yf[k]) * screen_width;
+        const std::uint8_t* const b = pixels + static_cast<std::ptrdiff_t>(ys[k]) * screen_width;
+        std::uint64_t ka = 0, kb = 0;
+        std::memcpy(&ka, a + word_at, 8);
+        std::memcpy(&kb, b + word_at, 8);
+        ka &= mask;
+        kb &= mask;
+        // Two rows whose screen rows show the same colours are alike. (The
+        // weight down need not be compared: screen rows that differ have
+        // one picture row between them.)
+        const std::uint64_t both = ka | kb << 4;
+        if (both != last_key) {
+            last_key = both;
+            const auto pixel = [&](int d) {
+                const unsigned colours = (a[xf[d]] & 15u) | (a[xs[d]] & 15u) << 4 | (b[xf[d]] & 15u) << 8 |
+                                         (b[xs[d]] & 15u) << 12;
+                return pixel_of(colours, yw[k], xw[d]);
+            };
+            p0 = pixel(0);
+            if (n > 1) p1 = pixel(1);
+            if (n > 2) p2 = pixel(2);
+            if (n > 3) p3 = pixel(3);
+        }
+        out[0] = p0;
+        if (n > 1) out[1] = p1;
+        if (n > 2) out[2] = p2;
+        if (n > 3) out[3] = p3;
     }
 }
 

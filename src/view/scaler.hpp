@@ -98,6 +98,10 @@ private:
     // Scales of 1 and above, where a picture pixel covers one or two
     // screen pixels each way: from the tables below alone.
     void draw_near(const Screen& screen, const PixelRect& r, const Surface32& to);
+    // At those scales, a rectangle a few picture pixels across (a point or
+    // a line) not over the cursor's rows (see cursor_meets).
+    void draw_narrow(const Screen& screen, const PixelRect& r, const Surface32& to);
+    bool cursor_meets(const Screen& screen, const PixelRect& r) const;
     // n picture pixels from column x of the row across screen row a alone,
     // and its pixel in picture column d (of the columns' tables given, read
     // once by the caller).
@@ -123,6 +127,8 @@ private:
     // colours: the top left, top right, bottom left and bottom right
     // pixels' colour numbers, four bits each from the lowest.
     std::uint32_t blend(unsigned colours, std::uint32_t wa, std::uint32_t w0);
+    // The pixel of those four colours: one colour's from the table, others blended.
+    std::uint32_t pixel_of(unsigned colours, std::uint32_t wa, std::uint32_t w0);
     std::uint32_t made_blend(std::size_t k, std::uint64_t key);
     struct Blend {
         std::uint64_t key = 0; // 0 for none
