@@ -71,7 +71,7 @@ constexpr int repeat_flag = 256;
 } // namespace
 
 BrowserHost::BrowserHost()
-    : image_(static_cast<std::size_t>(screen_width) * screen_height, canvas_format.pack(0, 0, 0)),
+    : image_(new std::uint32_t[static_cast<std::size_t>(screen_width) * screen_height]),
       start_ms_(slingshot_page_now_ms()) {
     std::vector<std::uint8_t> font(static_cast<std::size_t>(slingshot_page_font_size()));
     slingshot_page_copy_font(font.data());
@@ -95,10 +95,10 @@ void BrowserHost::pump(KeyQueue& keys) {
 }
 
 void BrowserHost::keep_image(const Screen& screen, const ChangedArea& changed) {
-    const Surface32 surface{image_.data(), screen_width, screen_width, screen_height};
+    const Surface32 surface{image_.get(), screen_width, screen_width, screen_height};
     if (&screen != shown_) {
         screen_scaler_.draw(screen, {0, 0, screen_width, screen_height}, canvas_format, surface);
-        if (!shown_) slingshot_page_screen_at(image_.data());
+        if (!shown_) slingshot_page_screen_at(image_.get());
         shown_ = &screen;
         return;
     }
@@ -120,14 +120,19 @@ void BrowserHost::show(Screen& screen) {
         display_rule_ = rule;
         display_layout_ = layout_in(area[0], area[1], rule);
         display_.emplace(display_layout_.picture.width, display_layout_.picture.height);
-        display_image_.assign(static_cast<std::size_t>(display_layout_.picture.area()), canvas_format.pack(0, 0, 0));
+        const auto size = static_cast<std::size_t>(display_layout_.picture.area());
+        if (size != display_image_size_) {
+            display_image_.reset();
+            display_image_.reset(new std::uint32_t[size]);
+            display_image_size_ = size;
+        }
     }
     const PixelRect& place = display_layout_.picture;
     if (place.empty()) return;
-    const Surface32 picture{display_image_.data(), place.width, place.width, place.height};
+    const Surface32 picture{display_image_.get(), place.width, place.width, place.height};
     const auto put = [&](const PixelRect& p) {
         display_->draw(screen, p, canvas_format, picture);
-        slingshot_page_put_display(display_image_.data(), place.width, place.height, place.x, place.y, p.x, p.y, p.width,
+        slingshot_page_put_display(display_image_.get(), place.width, place.height, place.x, place.y, p.x, p.y, p.width,
                                    p.height);
     };
     if (whole) {

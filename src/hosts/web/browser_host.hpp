@@ -9,7 +9,9 @@
 // unwinds and rewinds them around each wait.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,13 +61,16 @@ private:
     // bytes, kept up to date at each show: the page's tests and tools read
     // it straight from memory, at any moment, without calling the program
     // (which may be asleep in a wait, or not yet started).
+    // Neither image is filled before it is drawn whole: filling a few
+    // megabytes word by word cost the first picture more than drawing it.
     const Screen* shown_ = nullptr;
-    std::vector<std::uint32_t> image_;
+    std::unique_ptr<std::uint32_t[]> image_;
     Scaler screen_scaler_{screen_width, screen_height};
     // The picture as the page shows it, in the display's pixels, for the
     // area and rule it was drawn for.
     std::optional<Scaler> display_;
-    std::vector<std::uint32_t> display_image_;
+    std::unique_ptr<std::uint32_t[]> display_image_;
+    std::size_t display_image_size_ = 0;
     std::array<int, 2> display_area_{};
     ScaleRule display_rule_ = ScaleRule::fit;
     WindowLayout display_layout_;
