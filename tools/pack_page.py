@@ -12,10 +12,13 @@ gzip reader unpacks.
 
 As text, the gzip'd bytes are taken seven bits at a time, the first bit
 the highest; each seven bits are the character of that code, one byte of
-UTF-8, except the six a JavaScript template literal in a script element
-cannot hold as they are (NUL, CR, $, <, \\ and `), which are written as
-U+0100 plus their code, two bytes. That is 1.2 bytes of page a byte, where
-base64 takes 1.33.
+UTF-8, except those the raw text of a script element cannot hold as they
+are (NUL, CR, and a < that a / or ! follows, which would end the element
+or change how the rest is read), which are written as U+0100 plus their
+code, two bytes. That is 1.16 bytes of page a byte, where base64 takes
+1.33. The text is the content of a script element that the browser does
+not run, read by the page's own script: as a string in the script itself
+it cost the browser's JavaScript parser a pass over every character.
 
 With --terser PATH the shell's own script is made smaller by terser too
 (its global names stay).
@@ -32,7 +35,8 @@ import subprocess
 import sys
 import tempfile
 
-AS_TWO_BYTES = {0, 13, ord("$"), ord("<"), ord("\\"), ord("`")}
+AS_TWO_BYTES = {0, 13}
+TAG_OPEN, AFTER_TAG_OPEN = ord("<"), {ord("/"), ord("!")}
 
 
 def gzip_bytes(data):
@@ -57,7 +61,8 @@ def as_text(data):
         bits &= (1 << count) - 1
     if count:
         out.append((bits << (7 - count)) & 127)
-    return "".join(chr(0x100 + v if v in AS_TWO_BYTES else v) for v in out)
+    return "".join(chr(0x100 + v if v in AS_TWO_BYTES or (v == TAG_OPEN and following in AFTER_TAG_OPEN) else v)
+                   for v, following in zip(out, out[1:] + [None]))
 
 
 def from_text(text):
@@ -79,10 +84,9 @@ PART_NAMES = ("script", "markup", "wasm", "font")
 def payload_of(page):
     """A page's payload as the page holds it (text) and its parts, by
     PART_NAMES: what the page's own script unpacks."""
-    # The payload's characters hold no backquote (as_text), and the shell's
-    # own script has no other template literal.
-    start = page.index("`") + 1
-    text = page[start:page.index("`", start)]
+    # The payload's characters never make "</" (as_text).
+    start = page.index(PAYLOAD_ELEMENT) + len(PAYLOAD_ELEMENT)
+    text = page[start:page.index("</script>", start)]
     unpacked = gzip.decompress(from_text(text))
     lengths = HEADER.unpack_from(unpacked)
     parts, at = [], HEADER.size
@@ -104,22 +108,18 @@ def minified_style(match):
 
 TERSER = None
 MARKER = "{{{ PAYLOAD }}}"
+# The element whose text is the payload, as the shell writes it.
+PAYLOAD_ELEMENT = '<script type="text/plain" id="payload">'
 
 
 def minified_script(match):
     """A script element without its comment lines and indentation, or as
-    terser makes it. terser would write the payload's template literal as a
-    string, which the payload's text cannot be: the literal stands aside as a
-    name while it works."""
+    terser makes it."""
     code = match.group(1)
     if TERSER:
-        aside = "slingshotPayloadText"
-        code = code.replace("`%s`" % MARKER, aside)
         code = subprocess.run([TERSER, "--compress", "--mangle"], input=code.encode("utf-8"), check=True,
                               stdout=subprocess.PIPE).stdout.decode("utf-8").strip()
-        if code.count(aside) != 1:
-            raise SystemExit("pack_page.py: terser did not keep the payload's place")
-        return "<script>" + code.replace(aside, "`%s`" % MARKER) + "</script>"
+        return "<script>" + code + "</script>"
     code = re.sub(r"^[ \t]*//.*\n", "", code, flags=re.M)
     return "<script>" + re.sub(r"\n[ \t]+", "\n", code) + "</script>"
 
@@ -163,8 +163,9 @@ def main(argv):
             parts.append(f.read())
     script, wasm, font = parts
     marker = MARKER
-    if shell.count(marker) != 1:
-        print("pack_page.py: %s holds %d %s, not one" % (shell_path, shell.count(marker), marker), file=sys.stderr)
+    if shell.count(marker) != 1 or shell.count(PAYLOAD_ELEMENT + marker + "</script>") != 1:
+        print("pack_page.py: %s holds %d %s, not one, in %s</script>"
+              % (shell_path, shell.count(marker), marker, PAYLOAD_ELEMENT), file=sys.stderr)
         return 1
     if shell.count("<!--later-->") != shell.count("<!--/later-->") or "<template" in shell:
         print("pack_page.py: %s: every <!--later--> needs its <!--/later-->, and no template of its own"
