@@ -34,12 +34,17 @@ list(JOIN catching "," catching)
 add_compile_options(-fexceptions "SHELL:-s EXCEPTION_CATCHING_ALLOWED=[${catching}]")
 add_link_options(-fexceptions "SHELL:-s EXCEPTION_CATCHING_ALLOWED=[${catching}]")
 
-# Code made small rather than fast, compiled and linked: the page's
-# WebAssembly is an eighth smaller than at -O3. The model's figures are the
+# Compiled at -O1 and linked at -Oz (binaryen's passes for size): the
+# page's WebAssembly is smaller than at -O3, and the page only some 0.9 KB
+# larger than with -Oz for both. -Oz left each small template of the
+# standard library (an element's construction, an iterator's step) a
+# function of its own, and the browser compiles each function at its first
+# call: the first question took some 260 of those compiles and millions of
+# calls, where -O1 inlines them and makes 90. The model's figures are the
 # same at any level (it is built with -ffp-contract=off), and the model
 # tests run on the same code. Last on the command line, so it wins over the
 # build type's own level.
-add_compile_options(-Oz)
+add_compile_options(-O1)
 add_link_options(-Oz)
 
 # Debian's emcc runs the machine's node for its JavaScript optimiser, which
