@@ -5,20 +5,6 @@
 
 namespace slingshot {
 
-PixelRect bounding(const PixelRect& a, const PixelRect& b) {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
-    return {x, y, std::max(a.right(), b.right()) - x, std::max(a.bottom(), b.bottom()) - y};
-}
-
-PixelRect clipped(const PixelRect& r, const PixelRect& limits) {
-    const int x = std::max(r.x, limits.x), y = std::max(r.y, limits.y);
-    const int right = std::min(r.right(), limits.right()), bottom = std::min(r.bottom(), limits.bottom());
-    if (right <= x || bottom <= y) return {};
-    return {x, y, right - x, bottom - y};
-}
-
 void ChangedArea::add(const PixelRect& changed) {
     if (whole_changed_) return;
     const PixelRect r = clipped(changed, whole_);

@@ -5,6 +5,7 @@
 // per track and graph), so a handful of small rectangles describe it far
 // better than one that bounds them all.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
@@ -21,10 +22,22 @@ struct PixelRect {
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
-// The smallest rectangle holding both.
-PixelRect bounding(const PixelRect& a, const PixelRect& b);
+// The smallest rectangle holding both. Inline, as is clipped: adding a
+// frame's points calls them for each rectangle kept, and a call costs more
+// than either.
+inline PixelRect bounding(const PixelRect& a, const PixelRect& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+    return {x, y, std::max(a.right(), b.right()) - x, std::max(a.bottom(), b.bottom()) - y};
+}
 // The part of r inside limits (empty when they do not meet).
-PixelRect clipped(const PixelRect& r, const PixelRect& limits);
+inline PixelRect clipped(const PixelRect& r, const PixelRect& limits) {
+    const int x = std::max(r.x, limits.x), y = std::max(r.y, limits.y);
+    const int right = std::min(r.right(), limits.right()), bottom = std::min(r.bottom(), limits.bottom());
+    if (right <= x || bottom <= y) return {};
+    return {x, y, right - x, bottom - y};
+}
 
 class ChangedArea {
 public:
