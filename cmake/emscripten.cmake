@@ -44,8 +44,14 @@ add_link_options(-fexceptions "SHELL:-s EXCEPTION_CATCHING_ALLOWED=[${catching}]
 # same at any level (it is built with -ffp-contract=off), and the model
 # tests run on the same code. Last on the command line, so it wins over the
 # build type's own level.
-add_compile_options(-O1)
-add_link_options(-Oz)
+#
+# With bulk memory (every browser with DecompressionStream has it), memcpy,
+# memmove and memset are single instructions the browser runs at its own
+# speed, where emscripten's own loops ran unoptimised at first: the
+# scaler's row copies of the first whole picture took a third of the
+# program's time to its first question.
+add_compile_options(-O1 -mbulk-memory)
+add_link_options(-Oz -mbulk-memory)
 
 # Debian's emcc runs the machine's node for its JavaScript optimiser, which
 # then looks for the acorn parser where Debian keeps node modules.
