@@ -333,6 +333,11 @@ private:
     SDL_Surface* surface_ = nullptr; // the window's own; SDL frees it
     // The window's X connection; null on other displays.
     Display* x_display_ = nullptr;
+    // Whether SDL sends the window's pixels to X itself (not through GL),
+    // and waits for X to have taken them: it then sends all else asked too.
+    bool x_pixels_ = false;
+    // Nothing has been asked of X since: there is nothing to send it.
+    bool x_sent_ = false;
     // Where the window's pixels are not 32-bit: drawn here, then converted.
     OwnedSurface shadow_;
     ScaleRule rule_;
@@ -372,7 +377,8 @@ SdlHost::SdlHost(ScaleRule rule, SaveRequest save, WindowSound sound)
     const int display = 0;
     const SDL_Rect place = first_place(work_area(display), placed_ ? Frame{0, 0, 0, 0} : Frame{}, rule_);
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
-    if (draws_through_gl(display)) {
+    x_pixels_ = !draws_through_gl(display);
+    if (!x_pixels_) {
         window_.reset(SDL_CreateWindow(window_title, place.x, place.y, place.w, place.h, flags | SDL_WINDOW_OPENGL));
     }
     // Where GL cannot be had, SDL finds another way when the surface is made.
@@ -466,9 +472,11 @@ void SdlHost::save_if_asked(const Screen& screen) {
         save_asked_ = false;
         const std::string said = std::string(window_title) + ": " + save_(screen);
         SDL_SetWindowTitle(window_.get(), said.c_str());
+        x_sent_ = false;
         title_until_ms_ = now + saved_title_ms;
     } else if (title_until_ms_ != 0 && now >= title_until_ms_) {
         SDL_SetWindowTitle(window_.get(), window_title);
+        x_sent_ = false;
         title_until_ms_ = 0;
     }
 }
@@ -529,6 +537,8 @@ void SdlHost::handle(const SDL_Event& event, KeyQueue& keys) {
 }
 
 void SdlHost::take_events(KeyQueue& keys) {
+    // What SDL does for the events may ask things of X.
+    x_sent_ = false;
     last_pump_ms_ = sdl_pump_ms_ = SDL_GetTicks64();
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event, keys);
@@ -592,6 +602,7 @@ void SdlHost::show(Screen& screen) {
         return;
     }
     whole_window_ = false;
+    if (count > 0) x_sent_ = x_pixels_;
 }
 
 void SdlHost::pump(KeyQueue& keys) {
@@ -612,9 +623,11 @@ bool SdlHost::display_wakes_within(int ms, KeyQueue& keys) {
     // SDL's own wait reads the X connection five times over for each sleep,
     // a dozen system calls in all, more than a frame of a slow run makes to
     // be drawn. Here: what the window asked of the display goes out and what
-    // has come in is read, once; then the sleep on the connection.
+    // has come in is read, once (after a frame SDL has done both); then the
+    // sleep on the connection.
     if (SDL_GetTicks64() - sdl_pump_ms_ >= 1000) return true;
-    XFlush(x_display_);
+    if (!x_sent_) XFlush(x_display_);
+    x_sent_ = true;
     if (XEventsQueued(x_display_, QueuedAlready) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
     pollfd connection{ConnectionNumber(x_display_), POLLIN, 0};
     // A signal (-1) wakes it too, so that it is seen at once.
