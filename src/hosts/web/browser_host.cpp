@@ -57,8 +57,12 @@ EM_JS(void, slingshot_page_follow, (int stage, int n), {
     slingshotPage.follow(['question', 'start', 'run', 'paused', 'end'][stage], n);
 });
 EM_JS(void, slingshot_page_describe, (const char* text), { slingshotPage.describe(UTF8ToString(text)); });
-// The screen's image is at `image` from now on (its bytes never move).
-EM_JS(void, slingshot_page_screen_at, (const std::uint32_t* image), { slingshotPage.screenAt(image); });
+// The screen as shown is at `colours` from now on, a colour number a pixel,
+// and the palette's colours at `palette`, red, green, blue and alpha bytes
+// a colour (neither ever moves).
+EM_JS(void, slingshot_page_screen_at, (const std::uint8_t* colours, const std::uint32_t* palette), {
+    slingshotPage.screenAt(colours, palette);
+});
 
 namespace slingshot {
 namespace {
@@ -71,8 +75,11 @@ constexpr int repeat_flag = 256;
 } // namespace
 
 BrowserHost::BrowserHost()
-    : image_(new std::uint32_t[static_cast<std::size_t>(screen_width) * screen_height]),
+    : shown_colours_(new std::uint8_t[static_cast<std::size_t>(screen_width) * screen_height]),
       start_ms_(slingshot_page_now_ms()) {
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        shown_palette_[i] = canvas_format.pack(palette[i].r, palette[i].g, palette[i].b);
+    }
     std::vector<std::uint8_t> font(static_cast<std::size_t>(slingshot_page_font_size()));
     slingshot_page_copy_font(font.data());
     use_packed_font(font.data(), font.size());
@@ -94,22 +101,21 @@ void BrowserHost::pump(KeyQueue& keys) {
     }
 }
 
-void BrowserHost::keep_image(const Screen& screen, const ChangedArea& changed) {
-    const Surface32 surface{image_.get(), screen_width, screen_width, screen_height};
+void BrowserHost::keep_shown(const Screen& screen, const ChangedArea& changed) {
     if (&screen != shown_) {
-        screen_scaler_.draw(screen, {0, 0, screen_width, screen_height}, canvas_format, surface);
-        if (!shown_) slingshot_page_screen_at(image_.get());
+        screen.shown_rect({0, 0, screen_width, screen_height}, shown_colours_.get(), screen_width);
+        if (!shown_) slingshot_page_screen_at(shown_colours_.get(), shown_palette_.data());
         shown_ = &screen;
         return;
     }
     for (const PixelRect& r : changed.rects()) {
-        screen_scaler_.draw(screen, screen_scaler_.picture_rect(r), canvas_format, surface);
+        screen.shown_rect(r, shown_colours_.get() + static_cast<std::ptrdiff_t>(r.y) * screen_width + r.x, screen_width);
     }
 }
 
 void BrowserHost::show(Screen& screen) {
     const ChangedArea changed = screen.take_changes();
-    keep_image(screen, changed);
+    keep_shown(screen, changed);
 
     std::array<int, 3> area{};
     slingshot_page_display_area(area.data());

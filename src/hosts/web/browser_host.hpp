@@ -48,24 +48,27 @@ public:
 
 private:
     void show(Screen& screen);
-    // Brings the screen's own image up to date with what `changed` covers
-    // (the whole of a screen not shown before).
-    void keep_image(const Screen& screen, const ChangedArea& changed);
+    // Brings the copy of the screen as shown up to date with what `changed`
+    // covers (the whole of a screen not shown before).
+    void keep_shown(const Screen& screen, const ChangedArea& changed);
     // Hands the page what has been typed of an answer and what the
     // picture now shows; the latter every describe_every_ms at most while
     // frames_running.
     void tell_page(bool frames_running);
     static constexpr double describe_every_ms = 250.0;
 
-    // The screen as last shown, 640 x 480, red, green, blue and alpha
-    // bytes, kept up to date at each show: the page's tests and tools read
-    // it straight from memory, at any moment, without calling the program
-    // (which may be asleep in a wait, or not yet started).
-    // Neither image is filled before it is drawn whole: filling a few
-    // megabytes word by word cost the first picture more than drawing it.
+    // The screen as last shown, 640 x 480 colour numbers, and the palette's
+    // colours as red, green, blue and alpha bytes, kept up to date at each
+    // show: the page's tests and tools read them straight from memory, at
+    // any moment, without calling the program (which may be asleep in a
+    // wait, or not yet started). A colour number a pixel is a quarter of the
+    // bytes the colours would be, and copied, not scaled.
+    // Neither the screen's copy nor the picture is filled before it is
+    // first drawn whole: filling a few megabytes word by word cost the
+    // first picture more than drawing it.
     const Screen* shown_ = nullptr;
-    std::unique_ptr<std::uint32_t[]> image_;
-    Scaler screen_scaler_{screen_width, screen_height};
+    std::unique_ptr<std::uint8_t[]> shown_colours_;
+    std::array<std::uint32_t, palette.size()> shown_palette_{};
     // The picture as the page shows it, in the display's pixels, for the
     // area and rule it was drawn for.
     std::optional<Scaler> display_;

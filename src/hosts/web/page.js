@@ -88,7 +88,8 @@ var slingshotPage = (function () {
   // only while nothing waits, 15 keys).
   var maxWaiting = 64;
   var stats = { busyMs: 0, wakes: 0, firstPutMs: -1, resumedAt: -1 };
-  var screenAt = 0;         // the screen's image in the program's memory, once it has shown one
+  var screenAt = 0;         // the screen's colour numbers in the program's memory, once it has shown one
+  var paletteAt = 0;        // and the palette's colours
 
   // Resumes the program after the current event has been handled.
   function resume(wake, value) {
@@ -496,15 +497,24 @@ var slingshotPage = (function () {
       return n + (k.repeat ? 256 : 0);
     },
     // The screen as last shown, 640 x 480, red, green, blue and alpha
-    // bytes (a copy), or null before the program has shown it. The program
-    // keeps that image up to date as it shows each screen; reading it runs
-    // none of the program's code, so it is safe at any moment: before the
-    // WebAssembly is ready, while the program sleeps in a wait, after its
-    // memory has grown (HEAPU8 is then the grown memory's).
+    // bytes, or null before the program has shown it. The program keeps the
+    // screen's colour numbers and the palette up to date as it shows each
+    // screen; reading them runs none of the program's code, so it is safe
+    // at any moment: before the WebAssembly is ready, while the program
+    // sleeps in a wait, after its memory has grown (HEAPU8 is then the grown
+    // memory's).
     screenImage: function () {
-      return screenAt ? HEAPU8.slice(screenAt, screenAt + width * height * 4) : null;
+      if (!screenAt) return null;
+      var image = new Uint8Array(width * height * 4), words = new Uint32Array(image.buffer);
+      var colours = HEAPU8.subarray(screenAt, screenAt + width * height);
+      var palette = HEAPU32.subarray(paletteAt >> 2, (paletteAt >> 2) + 16);
+      for (var i = 0; i < colours.length; ++i) words[i] = palette[colours[i]];
+      return image;
     },
-    screenAt: function (at) { screenAt = at; },
+    screenAt: function (colours, palette) {
+      screenAt = colours;
+      paletteAt = palette;
+    },
     // The device pixels the picture may fill, and whether it is scaled by
     // whole numbers, as three ints at out.
     displayArea: function (out) {
