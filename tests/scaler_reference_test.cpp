@@ -162,13 +162,14 @@ TEST(ScalerAgainstReference, EveryPixelAlikeAtEverySize) {
 // screen of random colours, so that every pixel that straddles screen pixels
 // blends different ones: at random places (so at every phase of the scale
 // across and down), at the picture's four edges, and over, beside and
-// between the cursor's rows.
+// between the cursor's rows; and rectangles two text cells wide.
 TEST(ScalerAgainstReference, NarrowRectanglesAlike) {
     std::mt19937 random(1987);
-    Screen noise;
+    Screen noise, other;
     for (int y = 0; y < screen_height; ++y) {
         for (int x = 0; x < screen_width; ++x) {
             noise.plot_point(static_cast<float>(x), static_cast<float>(y), static_cast<int>(random() % 16));
+            other.plot_point(static_cast<float>(x), static_cast<float>(y), static_cast<int>(random() % 16));
         }
     }
     // Cursors in the middle, at the bottom right corner and at the top.
@@ -198,6 +199,18 @@ TEST(ScalerAgainstReference, NarrowRectanglesAlike) {
                               static_cast<int>(random() % static_cast<unsigned>(size.height - h + 1)), w, h});
                     }
                     ASSERT_EQ(p.difference(), "") << "screen " << s << ", batch " << batch;
+                }
+                // Two text cells wide, on the cells and off them, each over
+                // the picture of another screen, so that a column left
+                // undrawn shows.
+                for (const PixelRect& cells : {PixelRect{608, 0, 16, 16}, PixelRect{203, 130, 17, 21},
+                                               PixelRect{0, 460, 20, 20}, PixelRect{622, 33, 18, 16},
+                                               PixelRect{300, 200, 24, 3}}) {
+                    const PixelRect r = scaler.picture_rect(cells);
+                    reference.draw(other, r, format, p.of(p.got));
+                    reference.draw(other, r, format, p.of(p.want));
+                    draw(r);
+                    ASSERT_EQ(p.difference(), "") << "screen " << s << ", cells at " << cells.x << ", " << cells.y;
                 }
                 const Screen::CursorBar b = screens[s].cursor_bar();
                 const PixelRect bar = scaler.picture_rect({b.x, b.y, b.width, b.height});

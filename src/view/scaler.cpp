@@ -139,13 +139,6 @@ namespace {
 constexpr int narrow_most = 4;
 } // namespace
 
-bool Scaler::cursor_meets(const Screen& screen, const PixelRect& r) const {
-    if (!screen.cursor_visible()) return false;
-    const Screen::CursorBar b = screen.cursor_bar();
-    const auto [y0, y1] = span(b.y, b.y + b.height, height(), screen_height);
-    return y0 < r.bottom() && r.y < y1;
-}
-
 void Scaler::draw(const Screen& screen, const PixelRect& rect, const PixelFormat32& format, const Surface32& to) {
     const PixelRect r = clipped(rect, {0, 0, std::min(width(), to.width), std::min(height(), to.height)});
     if (r.empty()) return;
@@ -158,7 +151,7 @@ void Scaler::draw(const Screen& screen, const PixelRect& rect, const PixelFormat
     if (near_ && r.width <= narrow_most && !cursor_meets(screen, r)) {
         draw_narrow(screen, r, to);
     } else if (near_) {
-        draw_near(screen, r, to);
+        draw_cells(screen, r, to);
     } else {
         draw_any(screen, r, format, to);
     }
@@ -181,6 +174,10 @@ std::uint32_t blend4(const PixelFormat32& format, unsigned a0, unsigned a1, unsi
 // From this many picture pixels across, a row between two screen rows
 // that differ starts from the row across one of them.
 constexpr std::size_t wide_from = 32;
+// A rectangle that reads this many screen columns or fewer has its rows
+// compared as one word each, and remembered when it is narrower than
+// wide_from (see draw_near).
+constexpr int few_columns = 16;
 } // namespace
 
 std::uint32_t Scaler::blend(unsigned colours, std::uint32_t wa, std::uint32_t w0) {
@@ -246,6 +243,33 @@ namespace {
 }
 } // namespace
 
+void Scaler::draw_cells(const Screen& screen, const PixelRect& r, const Surface32& to) {
+    // A rectangle of two text cells (a number's last two digits) reads too
+    // many columns for its rows to be remembered; its halves do not, and
+    // the right one is the rectangle of that cell alone, whose rows are.
+    const int i_from = near_x_.first[static_cast<std::size_t>(r.x)];
+    const int i_to = near_x_.second[static_cast<std::size_t>(r.right() - 1)] + 1;
+    const int columns = i_to - i_from;
+    const bool remembered = columns <= few_columns && r.width < static_cast<int>(wide_from);
+    if (x_.most > 1 && !remembered && columns <= 2 * few_columns + 2 && r.width < 2 * static_cast<int>(wide_from)) {
+        const int cell = (i_from + i_to + glyph_width) / 2 / glyph_width * glyph_width;
+        const int split = span(cell, cell + 1, width(), screen_width).first;
+        if (split > r.x && split < r.right()) {
+            draw_near(screen, {r.x, r.y, split - r.x, r.height}, to);
+            draw_near(screen, {split, r.y, r.right() - split, r.height}, to);
+            return;
+        }
+    }
+    draw_near(screen, r, to);
+}
+
+bool Scaler::cursor_meets(const Screen& screen, const PixelRect& r) const {
+    if (!screen.cursor_visible()) return false;
+    const Screen::CursorBar b = screen.cursor_bar();
+    const auto [y0, y1] = span(b.y, b.y + b.height, height(), screen_height);
+    return y0 < r.bottom() && r.y < y1;
+}
+
 void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32& to) {
     // Every picture pixel is the weighted sum over the (up to) four screen
     // pixels it covers, of weight times colour, rounded to the nearest whole
@@ -276,7 +300,7 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
     // for those, the colours' bits of the columns read make one word, the
     // row's `key`: two words of eight bytes that stay inside the row, the
     // second's colours moved into the first's free bits.
-    const bool few = std::endian::native == std::endian::little && i_to - i_from <= 16;
+    const bool few = std::endian::native == std::endian::little && i_to - i_from <= few_columns;
     const int word_at = std::min(i_from, screen_width - 16);
     // The colours' bits of bytes [lo, hi) of the word at byte `at` of those 16.
     const auto colour_bits = [&](int at) {

@@ -98,6 +98,8 @@ private:
     // Scales of 1 and above, where a picture pixel covers one or two
     // screen pixels each way: from the tables below alone.
     void draw_near(const Screen& screen, const PixelRect& r, const Surface32& to);
+    // The same, two text cells wide drawn a cell at a time.
+    void draw_cells(const Screen& screen, const PixelRect& r, const Surface32& to);
     // At those scales, a rectangle a few picture pixels across (a point or
     // a line) not over the cursor's rows (see cursor_meets).
     void draw_narrow(const Screen& screen, const PixelRect& r, const Surface32& to);
