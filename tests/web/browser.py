@@ -476,7 +476,7 @@ class FirefoxPage:
 
 
 # What every page does the same way whatever drives it.
-for _name in ("canvas_rgb", "key_events", "ended_line", "stats"):
+for _name in ("canvas_rgb", "display_rgb", "key_events", "ended_line", "stats"):
     setattr(FirefoxPage, _name, getattr(SeleniumPage, _name))
 
 ENGINES = {"chromium": Page, "firefox": FirefoxPage, "webkit": WebKitPage}

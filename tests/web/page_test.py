@@ -671,6 +671,10 @@ def the_screen_reads_at_any_moment(t):
         expect(grown[1] > grown[0], "the program's memory did not grow: %r" % grown)
         t.screen(FAST_DEFAULT + ["space"], what="the report, read once the memory had grown")
         clean("once the memory had grown")
+        # The picture is put from the grown memory too: an image over the
+        # memory before would be detached, and putting it would throw.
+        p.keys("q")
+        display_shows_the_scaler(t, FAST_DEFAULT + ["space", "q"], "fit", "the questions again, put once the memory had grown")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
