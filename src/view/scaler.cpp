@@ -392,12 +392,18 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
                                 const auto& draw) {
         const std::uint64_t w = where | std::uint64_t{wa} << 32;
         const std::uint64_t h = ka * 0x9E3779B97F4A7C15u ^ kb * 0xC2B2AE3D27D4EB4Fu ^ w * 0x165667B19E3779F9u;
-        Remembered& m = remembered_[static_cast<std::size_t>(h >> (64 - remembered_bits))];
-        if (m.a == ka && m.b == kb && m.where == w) {
-            copy(m.pixels.data(), out);
-            return;
+        const auto set = static_cast<std::size_t>(h >> (64 - remembered_bits)) & ~std::size_t{1};
+        Remembered* const ways = remembered_.data() + set;
+        for (int i = 0; i < 2; ++i) {
+            if (ways[i].a == ka && ways[i].b == kb && ways[i].where == w) {
+                copy(ways[i].pixels.data(), out);
+                ways[0].older = i != 0;
+                return;
+            }
         }
         draw(out);
+        Remembered& m = ways[ways[0].older ? 0 : 1];
+        ways[0].older = &m != ways;
         m.a = ka;
         m.b = kb;
         m.where = w;

@@ -141,10 +141,14 @@ private:
     // Picture rows of narrow rectangles that read few screen columns, made
     // in that format (see draw_near): by the keys of their two screen rows
     // and `where`, their first column, width and weight down (0 for none).
-    static constexpr int remembered_bits = 8;
+    // A row may go to either of a pair, and takes the place of the one
+    // used longer ago: a frame's text cells share few places without
+    // pushing out each other's rows.
+    static constexpr int remembered_bits = 9;
     struct Remembered {
         std::uint64_t a = 0, b = 0, where = 0;
         std::array<std::uint32_t, 32> pixels{};
+        bool older = false; // in a pair's first: whether it was used before the second
     };
     std::vector<Remembered> remembered_ = std::vector<Remembered>(std::size_t{1} << remembered_bits);
     // Rows with the cursor, as shown; the last is the one a kept row shows.
