@@ -302,7 +302,8 @@ void Scaler::draw_near(const Screen& screen, const PixelRect& r, const Surface32
     // second's colours moved into the first's free bits.
     const bool few = std::endian::native == std::endian::little && i_to - i_from <= few_columns;
     const int word_at = std::min(i_from, screen_width - 16);
-    // The colours' bits of bytes [lo, hi) of the word at byte `at` of those 16.
+    // The colours' bits of the columns read that fall in the word at byte
+    // `at` (0 or 8) of those 16.
     const auto colour_bits = [&](int at) {
         std::uint64_t m = 0;
         for (int i = std::max(i_from - word_at - at, 0); i < std::min(i_to - word_at - at, 8); ++i) {

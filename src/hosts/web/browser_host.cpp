@@ -128,7 +128,7 @@ void BrowserHost::show(Screen& screen) {
         display_.emplace(display_layout_.picture.width, display_layout_.picture.height);
         const auto size = static_cast<std::size_t>(display_layout_.picture.area());
         if (size != display_image_size_) {
-            display_image_.reset();
+            display_image_.reset(); // freed first: the page's memory need not hold both
             display_image_.reset(new std::uint32_t[size]);
             display_image_size_ = size;
         }

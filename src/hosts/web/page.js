@@ -869,8 +869,6 @@ var slingshotSound = (function () {
     set(stored());
   }
 
-  // count samples, 16-bit, at samples in the program's memory; more when
-  // the next are due within a display refresh.
   // Whether samples played now would be heard. While not, none are made,
   // and those kept to be handed on together are dropped, as they would
   // come late.
@@ -880,6 +878,8 @@ var slingshotSound = (function () {
     return false;
   }
 
+  // count samples, 16-bit, at samples in the program's memory; more when
+  // the next are due within a display refresh.
   function play(samples, count, more) {
     if (!heard()) return;
     if (pendingCount + count > pending.length) {
