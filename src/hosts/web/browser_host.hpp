@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "core/host.hpp"
 #include "hosts/web/spoken_text.hpp"
