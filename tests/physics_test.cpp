@@ -80,6 +80,39 @@ TEST(ThreeBodyModel, ScenarioConstantsAreTheWidenedSinglePrecisionValues) {
     }
     EXPECT_EQ(make_scenario(scenario_options(false, false, true)).scenario.m3_mass, 20.0);
     EXPECT_EQ(make_scenario(scenario_options(false, false, false)).scenario.m3_mass, 0.0);
+    for (const KnownRun& known : known_runs) EXPECT_EQ(make_scenario(known.choice).scenario.m2_mass, M2);
+}
+
+// The same start with m2's mass 0: m2 no longer pulls m3, which then climbs
+// straight away from m1 alone, on the parabola of a body launched at exactly
+// the escape speed: r(t) = (r0^(3/2) + (3/2) sqrt(2 M1) t)^(2/3), at the
+// escape speed sqrt(2 M1 / r) all the way. m2 itself is pulled only by m1
+// and by m3's mass, so with m3's mass 0 it moves exactly as before.
+TEST(ThreeBodyModel, WithoutM2sPullM3ClimbsAwayFromM1Alone) {
+    const double t = frames_per_run * base_time_step;
+    const double r_end = std::pow(std::pow(m3_start_offset, 1.5) + 1.5 * std::sqrt(2.0 * M1) * t, 2.0 / 3.0);
+    const double v_end = std::sqrt(2.0 * M1 / r_end);
+    for (const KnownRun& known : known_runs) {
+        SCOPED_TRACE(scenario_name(known.choice));
+        ScenarioStart start = make_scenario(known.choice);
+        start.scenario.m2_mass = 0.0;
+        ModelRun without(start);
+        ModelRun with(known.choice);
+        while (!without.over()) {
+            without.advance();
+            with.advance();
+            ASSERT_EQ(without.state().x3, m1_x);
+            ASSERT_EQ(without.state().vx3, 0.0);
+        }
+        EXPECT_NEAR(without.state().y3 - m1_y, r_end, 0.01);
+        EXPECT_NEAR(without.figures().v3_end, v_end, 0.002);
+        EXPECT_NEAR(without.figures().v3_end, without.figures().v3_escape, 0.002);
+        if (!known.choice.heavy_m3) {
+            EXPECT_EQ(without.state().x2, with.state().x2);
+            EXPECT_EQ(without.state().vy2, with.state().vy2);
+        }
+        EXPECT_NE(without.figures().v3_end, with.figures().v3_end);
+    }
     EXPECT_EQ(degrees_per_radian, 180.0 / stored_pi);
 }
 

@@ -55,8 +55,8 @@ SubstepAngles substep(const Scenario& s, BodyState& b) {
     const Pull p23 = inverse_square(b.x2 - b.x3, b.y2 - b.y3);
     b.vx2 = b.vx2 - p23.ax * s.m3_mass * dt;
     b.vy2 = b.vy2 - p23.ay * s.m3_mass * dt;
-    b.vx3 = p23.ax * M2 * dt + b.vx3;
-    b.vy3 = p23.ay * M2 * dt + b.vy3;
+    b.vx3 = p23.ax * s.m2_mass * dt + b.vx3;
+    b.vy3 = p23.ay * s.m2_mass * dt + b.vy3;
 
     double av3 = 0.0;
     if constexpr (last) av3 = direction_angle(b.vx3, b.vy3);

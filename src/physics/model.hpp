@@ -34,6 +34,7 @@ inline constexpr double heavy_m3_mass = 20.0;
 
 // The constants of one run, fixed once it has started.
 struct Scenario {
+    double m2_mass = M2;      // 0: the same start without m2's pull on m3
     double m3_mass = 0.0;
     double start_angle = 0.0; // degrees
     double dt = 0.0;          // substep length
@@ -97,6 +98,8 @@ RunFigures run_figures(const Scenario& scenario, const BodyState& state);
 class ModelRun {
 public:
     explicit ModelRun(const ScenarioChoice& choice) : ModelRun(make_scenario(choice)) {}
+    // A run from a start of its own, such as a scenario's with m2's mass 0.
+    explicit ModelRun(const ScenarioStart& start) : scenario_(start.scenario), state_(start.state) {}
 
     // Computes the next frame; call it while !over().
     const FrameObservables& advance() {
@@ -112,8 +115,6 @@ public:
     RunFigures figures() const { return run_figures(scenario_, state_); }
 
 private:
-    explicit ModelRun(const ScenarioStart& start) : scenario_(start.scenario), state_(start.state) {}
-
     Scenario scenario_;
     BodyState state_;
     FrameObservables last_{};
