@@ -7,12 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/output_file.hpp"
@@ -177,8 +182,8 @@ TEST(KeptRuns, SavingMidRunGivesTheFramesSoFarAndNeverTakesANameInUse) {
     run_followed(kept, testing::scenario_options(false, false, false),
                  [&](CycleEvent event, const CycleProgress& p, const Screen& screen) {
                      if (event == CycleEvent::frame && p.frame == 100) {
-                         said.push_back(kept.save(screen, folder.path.string(), when));
-                         said.push_back(kept.save(screen, folder.path.string(), when));
+                         said.push_back(kept.save(screen, {folder.path.string(), ""}, when));
+                         said.push_back(kept.save(screen, {folder.path.string(), ""}, when));
                      }
                  });
     ASSERT_EQ(said.size(), 2u);
@@ -218,6 +223,25 @@ TEST(KeptRuns, ThePicturesFolderAsTheUserDirectoriesNameIt) {
          h + "/Bilder"},
         {"XDG_CONFIG_HOME names where the file is", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", h + "/elsewhere",
          h + "/Bilder"},
+        // As the shell that xdg-user-dir sources the file with takes it.
+        {"unquoted", "XDG_PICTURES_DIR=$HOME/Bilder\n", "", h + "/Bilder"},
+        {"${HOME} in quotes", "XDG_PICTURES_DIR=\"${HOME}/Bilder\"\n", "", h + "/Bilder"},
+        {"${HOME} unquoted", "XDG_PICTURES_DIR=${HOME}/Bilder\n", "", h + "/Bilder"},
+        {"single quotes: nothing expanded", "XDG_PICTURES_DIR='" + h + "/Bilder'\n", "", h + "/Bilder"},
+        {"single-quoted $HOME is no variable", "XDG_PICTURES_DIR='$HOME/Bilder'\n", "", h},
+        {"a blank escaped, unquoted", "XDG_PICTURES_DIR=$HOME/my\\ \\\"shots\\\"\n", "", h + "/my \"shots\""},
+        {"pieces quoted differently", "XDG_PICTURES_DIR=$HOME/'my '\"\\\"shots\\\"\"\n", "", h + "/my \"shots\""},
+        {"exported, with a comment after it", "export XDG_PICTURES_DIR=\"$HOME/Bilder\"  # mine\n", "",
+         h + "/Bilder"},
+        {"a line ended by CR LF", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\r\n", "", h + "/Bilder"},
+        {"indented, then ;", "  XDG_PICTURES_DIR=\"$HOME/Bilder\";\n", "", h + "/Bilder"},
+        // Nothing else is expanded or run: such a line is passed over.
+        {"another variable", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_PICTURES_DIR=\"$USER/x\"\n", "", h + "/Bilder"},
+        {"a command", "XDG_PICTURES_DIR=\"$(echo $HOME/Bilder)\"\n", "", h},
+        {"a command in backquotes", "XDG_PICTURES_DIR=`echo $HOME/Bilder`\n", "", h},
+        {"a tilde", "XDG_PICTURES_DIR=~/Bilder\n", "", h},
+        {"a quote never closed", "XDG_PICTURES_DIR=\"$HOME/Bilder\n", "", h},
+        {"a command after it", "XDG_PICTURES_DIR=$HOME/Bilder rm\n", "", h},
     };
     for (const auto& c : cases) {
         fs::remove(home.path / ".config" / "user-dirs.dirs");
@@ -226,8 +250,176 @@ TEST(KeptRuns, ThePicturesFolderAsTheUserDirectoriesNameIt) {
         if (c.dirs) std::ofstream(config / "user-dirs.dirs") << *c.dirs;
         Environment env{{"HOME", h}};
         if (!c.config_home.empty()) env["XDG_CONFIG_HOME"] = c.config_home;
-        EXPECT_EQ(pictures_folder(env), c.want) << c.what;
+        const PicturesFolder got = pictures_folder(env);
+        EXPECT_EQ(got.path, c.want) << c.what;
+        EXPECT_EQ(got.unread, "") << c.what;
     }
+}
+
+// Runs what on a thread of its own; false when it has not ended within the
+// seconds given (the thread is then left behind, stuck).
+bool ends_within(double seconds, std::function<void()> what) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ended = done->get_future();
+    std::thread([done, what = std::move(what)] {
+        what();
+        done->set_value();
+    }).detach();
+    return ended.wait_for(std::chrono::duration<double>(seconds)) == std::future_status::ready;
+}
+
+// A user directories file that is not one to read is never waited on nor
+// read without end: the save goes to the home folder, and says why.
+TEST(KeptRuns, AUserDirectoriesFileThatCannotBeReadIsSaidAndNeverWaitedOn) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* why;
+    } cases[] = {
+        {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a plain file"},
+        {"a link to an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "not a plain file"},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "not a plain file"},
+        {"a file of more than 64 KiB",
+         [](const fs::path& p) {
+             std::ofstream(p) << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n" << std::string(64 * 1024, '#') << "\n";
+         },
+         "larger than 64 KiB"},
+    };
+    for (const auto& c : cases) {
+        auto home = std::make_shared<ScratchFolder>();
+        fs::create_directories(home->path / ".config");
+        fs::create_directories(home->path / "Bilder");
+        const fs::path dirs = home->path / ".config" / "user-dirs.dirs";
+        c.make(dirs);
+        auto got = std::make_shared<PicturesFolder>();
+        const Environment env{{"HOME", home->path.string()}};
+        ASSERT_TRUE(ends_within(2, [got, env] { *got = pictures_folder(env); })) << c.what << ": still reading";
+        EXPECT_EQ(got->path, home->path.string()) << c.what;
+        EXPECT_EQ(got->unread, dirs.string() + ": " + c.why) << c.what;
+        const std::string said = KeptRuns().save(Screen(), *got, 1'700'000'000);
+        EXPECT_EQ(said.substr(said.find(" in ")), " in " + home->path.string() + " (no run yet, so no table)" +
+                                                      "; the Pictures folder is unknown: " + got->unread)
+            << c.what;
+    }
+}
+
+// The title is UTF-8: a folder named in another encoding (Latin-1 here) is
+// shown with U+FFFD for what is not.
+TEST(KeptRuns, AFolderNotNamedInUtf8IsShownReadably) {
+    ScratchFolder home;
+    const fs::path latin1 = home.path / "Bilder-caf\xE9";
+    fs::create_directories(latin1);
+    const std::string said = KeptRuns().save(Screen(), {latin1.string(), ""}, 1'700'000'000);
+    EXPECT_NE(said.find(" in " + home.path.string() + "/Bilder-caf\xEF\xBF\xBD (no run yet"), std::string::npos)
+        << said;
+    EXPECT_EQ(names_in(latin1).size(), 1u);
+}
+
+// A table as a spreadsheet may save it, with a byte-order mark or lines
+// ended by CR LF, is taken, and its rows are added with its line ends.
+TEST(KeptRuns, ATableWithCrLfOrAByteOrderMarkIsTakenInItsOwnForm) {
+    const std::string header = runs_table_header;
+    const std::string row = "up,small,fast,0,51.64,44.90,38.59,99.20,escapes";
+    const struct {
+        const char* what;
+        std::string before, line_end;
+    } cases[] = {
+        {"CR LF", header + "\r\n" + row + "\r\n", "\r\n"},
+        {"the header alone, CR LF", header + "\r\n", "\r\n"},
+        {"a byte-order mark", "\xEF\xBB\xBF" + header + "\n" + row + "\n", "\n"},
+        {"both", "\xEF\xBB\xBF" + header + "\r\n", "\r\n"},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        const fs::path path = folder.path / "runs.csv";
+        std::ofstream(path, std::ios::binary) << c.before;
+        bool not_table = true;
+        std::string error;
+        ASSERT_TRUE(open_runs_file(path.string(), not_table, error)) << c.what << ": " << error;
+        EXPECT_EQ(read(path), c.before) << c.what;
+        KeptRuns kept;
+        kept.append_runs_to(path.string());
+        run_followed(kept, testing::scenario_options(false, false, false));
+        EXPECT_FALSE(kept.take_append_error()) << c.what;
+        EXPECT_EQ(read(path), c.before + row + c.line_end) << c.what;
+    }
+}
+
+// What happens to the table during a session is met as a shell's >> meets
+// it at each row: deleted, it is made again with its header; where a link
+// leads to nothing, its target is made; swapped for a pipe, or for a file
+// that is no table, the row is not added, said, and nothing waits.
+TEST(KeptRuns, EachRowOpensTheTableAgainAsItIsThen) {
+    const std::string header = std::string(runs_table_header) + "\n";
+    const std::string row = "up,small,fast,0,51.64,44.90,38.59,99.20,escapes\n";
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> change; // during the run
+        std::string after, error;
+    } cases[] = {
+        {"deleted", [](const fs::path& p) { fs::remove(p); }, header + row, ""},
+        {"left as it is", [](const fs::path&) {}, header + row, ""},
+        {"a link to where nothing is",
+         [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_symlink("target.csv", p);
+         },
+         "", ""},
+        {"swapped for a pipe",
+         [](const fs::path& p) {
+             fs::remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+         },
+         "", ": not a plain file; a table of runs is kept only in one"},
+        {"swapped for other text",
+         [](const fs::path& p) {
+             fs::remove(p);
+             std::ofstream(p) << "milk\n";
+         },
+         "milk\n", ": not a table of runs"},
+    };
+    for (const auto& c : cases) {
+        auto folder = std::make_shared<ScratchFolder>();
+        const fs::path path = folder->path / "runs.csv";
+        bool not_table = true;
+        std::string error;
+        ASSERT_TRUE(open_runs_file(path.string(), not_table, error)) << error;
+        auto kept = std::make_shared<KeptRuns>();
+        kept->append_runs_to(path.string());
+        const auto change = c.change;
+        ASSERT_TRUE(ends_within(20, [kept, change, path] {
+            run_followed(*kept, testing::scenario_options(false, false, false),
+                         [&](CycleEvent event, const CycleProgress& p, const Screen&) {
+                             if (event == CycleEvent::frame && p.frame == 100) change(path);
+                         });
+        })) << c.what << ": the row's append never ended";
+        const std::optional<std::string> said = kept->take_append_error();
+        if (c.error.empty()) {
+            EXPECT_FALSE(said) << c.what << ": " << *said;
+        } else {
+            ASSERT_TRUE(said) << c.what;
+            EXPECT_EQ(said->substr(0, path.string().size() + c.error.size()), path.string() + c.error) << c.what;
+        }
+        if (fs::is_symlink(path)) {
+            EXPECT_EQ(read(folder->path / "target.csv"), header + row) << c.what;
+        } else if (fs::is_regular_file(path)) {
+            EXPECT_EQ(read(path), c.after) << c.what;
+        }
+    }
+}
+
+// At the start, a link to where nothing is names the table to make, as it
+// would for the shell's >>.
+TEST(KeptRuns, ATableNamedByALinkToNothingIsMadeWhereItLeads) {
+    ScratchFolder folder;
+    const fs::path link = folder.path / "runs.csv";
+    fs::create_symlink("target.csv", link);
+    bool not_table = true;
+    std::string error;
+    ASSERT_TRUE(open_runs_file(link.string(), not_table, error)) << error;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read(folder.path / "target.csv"), std::string(runs_table_header) + "\n");
 }
 
 } // namespace

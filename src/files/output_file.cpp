@@ -241,13 +241,33 @@ bool create_new_file(const std::string& path, std::span<const unsigned char> byt
     return fail(why);
 }
 
-bool append_whole(const std::string& path, const std::string& text, std::string* error) {
+int open_to_append(const std::string& path, std::string* error) {
+    const auto fail = [&](const std::string& why) {
+        if (error) *error = path + ": " + why;
+        return -1;
+    };
+    // O_NONBLOCK: a pipe without a reader would otherwise hold the open up
+    // (read and write, it never does), and a device may. O_CREAT without
+    // O_EXCL follows a link to where nothing is, as the shell does.
+    constexpr int flags = O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int fd = ::open(path.c_str(), O_RDWR | flags, 0666);
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | flags, 0666);
+    if (fd < 0) return fail(std::strerror(errno));
+    struct stat info {};
+    const bool stated = ::fstat(fd, &info) == 0;
+    const int why = errno;
+    if (!stated || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(stated ? "not a plain file" : std::strerror(why));
+    }
+    return fd;
+}
+
+bool append_whole(int fd, const std::string& path, const std::string& text, std::string* error) {
     const auto fail = [&](int why) {
         if (error) *error = path + ": " + std::strerror(why);
         return false;
     };
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return fail(errno);
     // One write: a regular file takes it whole, or gives an error.
     ssize_t n = -1;
     do {
@@ -266,9 +286,20 @@ bool append_whole(const std::string& path, const std::string& text, std::string*
             [[maybe_unused]] const int cut = ::ftruncate(fd, end - n);
         }
     }
-    const bool closed = ::close(fd) == 0;
-    if (whole && !closed) why = errno;
-    return (whole && closed) || fail(why);
+    return whole || fail(why);
+}
+
+bool append_whole(const std::string& path, const std::string& text, std::string* error) {
+    const int fd = open_to_append(path, error);
+    if (fd < 0) return false;
+    const bool appended = append_whole(fd, path, text, error);
+    const int why = errno;
+    if (::close(fd) != 0 && appended) {
+        if (error) *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    errno = why;
+    return appended;
 }
 
 } // namespace slingshot

@@ -33,9 +33,21 @@ bool replace_file(const std::string& path, std::span<const unsigned char> bytes,
 bool create_new_file(const std::string& path, std::span<const unsigned char> bytes, bool* taken = nullptr,
                      std::string* error = nullptr);
 
-// Appends text to the file at path in one write, so that a reader or a
-// program killed meanwhile never sees part of it. Returns false, with the
-// reason in *error, when it cannot.
+// Opens the file at path to be appended to, as a shell's >> opens it: made
+// where it is not there (where a symbolic link leads to nothing too, as
+// its target), never waiting on a pipe or a device, and refused, with the
+// reason in *error ("PATH: not a plain file"), where it is not a plain
+// file. Open for reading as well where the file may be read. Returns the
+// open file, or -1.
+int open_to_append(const std::string& path, std::string* error = nullptr);
+
+// Appends text to the file open as fd (by open_to_append) in one write, so
+// that a reader or a program killed meanwhile never sees part of it; a part
+// that a full disk cut short is taken back. Returns false, with the reason
+// in *error (named by path), when it cannot.
+bool append_whole(int fd, const std::string& path, const std::string& text, std::string* error = nullptr);
+
+// Both: opens the file at path, appends text, and closes it.
 bool append_whole(const std::string& path, const std::string& text, std::string* error = nullptr);
 
 } // namespace slingshot

@@ -31,11 +31,29 @@ std::string scenario_name(const ScenarioChoice& choice, bool slow_update) {
     return name;
 }
 
-bool is_runs_table(std::string_view text) {
+bool is_runs_table(std::string_view text, RunsTableForm* form) {
     if (text.empty()) return true;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     const std::string_view header = runs_table_header;
-    return text.substr(0, header.size()) == header && text.size() > header.size() && text[header.size()] == '\n' &&
-           text.back() == '\n';
+    if (!text.starts_with(header) || text.back() != '\n') return false;
+    const std::string_view after = text.substr(header.size());
+    const std::string_view line_end = after.starts_with("\r\n") ? "\r\n" : after.starts_with("\n") ? "\n" : "";
+    if (line_end.empty()) return false;
+    if (form) form->line_end = line_end;
+    return true;
+}
+
+std::string in_form(std::string_view rows, const RunsTableForm& form) {
+    if (form.line_end == "\n") return std::string(rows);
+    std::string text;
+    for (const char c : rows) {
+        if (c == '\n') {
+            text += form.line_end;
+        } else {
+            text += c;
+        }
+    }
+    return text;
 }
 
 } // namespace slingshot

@@ -33,8 +33,19 @@ std::string runs_row(const RunRecord& run);
 // A short name of the scenario for a file: "up-small-slow-m0".
 std::string scenario_name(const ScenarioChoice& choice, bool slow_update);
 
-// Whether text is such a table: the header row first and every row ended
-// by a newline. An empty text is none yet, and counts as one.
-bool is_runs_table(std::string_view text);
+// How a table of runs writes its lines: "\n", or "\r\n" as a spreadsheet
+// may save it on Windows; rows added to it are written the same way.
+struct RunsTableForm {
+    std::string_view line_end = "\n";
+};
+
+// Whether text is such a table: the header row first (after a UTF-8
+// byte-order mark, as a spreadsheet may save it), its line ended by "\n"
+// or "\r\n", and every row ended by a newline. An empty text is none yet,
+// and counts as one. *form, where given, is set to the table's own.
+bool is_runs_table(std::string_view text, RunsTableForm* form = nullptr);
+
+// A row or rows ended by "\n", written in the form's line ends.
+std::string in_form(std::string_view rows, const RunsTableForm& form);
 
 } // namespace slingshot

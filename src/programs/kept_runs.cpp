@@ -5,15 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <optional>
 #include <string_view>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "core/utf8.hpp"
+#include "files/input_file.hpp"
 #include "files/output_file.hpp"
 #include "files/png_file.hpp"
 
@@ -32,23 +34,102 @@ bool is_folder(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A value of user-dirs.dirs: "$HOME/Pictures" or "/absolute", in double
-// quotes, with \-escapes; nullopt for anything else.
-std::optional<std::string> user_dir_value(std::string_view quoted, const std::string& home) {
-    if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return std::nullopt;
-    quoted = quoted.substr(1, quoted.size() - 2);
+// The value of a line of user-dirs.dirs, rest being what follows its "=",
+// as a shell takes the word: quoted in double quotes (where \ escapes
+// $, `, " and \), in single quotes, or not at all (where \ escapes any
+// character), $HOME and ${HOME} expanded in all but single quotes. Only a
+// blank, a ; or a comment may follow it. nullopt for anything else a shell
+// would do more with (another variable, a command, a ~).
+std::optional<std::string> user_dir_value(std::string_view rest, const std::string& home) {
     std::string value;
-    if (quoted.substr(0, 5) == "$HOME" && (quoted.size() == 5 || quoted[5] == '/')) {
-        value = home;
-        quoted.remove_prefix(5);
-    } else if (quoted.empty() || quoted.front() != '/') {
-        return std::nullopt;
+    std::size_t i = 0;
+    const auto name_char = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    // At a $: $HOME or ${HOME} is the home folder, a $ before what cannot
+    // start a name is itself, anything else is refused.
+    const auto dollar = [&]() -> bool {
+        const std::string_view after = rest.substr(i + 1);
+        if (after.starts_with("{HOME}")) {
+            value += home;
+            i += 7;
+        } else if (after.starts_with("HOME") && (after.size() == 4 || !name_char(after[4]))) {
+            value += home;
+            i += 5;
+        } else if (after.empty() || !(name_char(after[0]) || std::string_view("{(@*#?$!-").find(after[0]) !=
+                                                                  std::string_view::npos)) {
+            value += '$';
+            ++i;
+        } else {
+            return false;
+        }
+        return true;
+    };
+    constexpr std::string_view word_ends = " \t\r;";
+    constexpr std::string_view shell_only = "`<>|&()";
+    while (i < rest.size() && word_ends.find(rest[i]) == std::string_view::npos) {
+        const char c = rest[i];
+        if (c == '"') {
+            for (++i;; ) {
+                if (i >= rest.size()) return std::nullopt; // never closed
+                const char q = rest[i];
+                if (q == '"') break;
+                if (q == '\\' && i + 1 < rest.size() && std::string_view("$`\"\\").find(rest[i + 1]) !=
+                                                            std::string_view::npos) {
+                    value += rest[i + 1];
+                    i += 2;
+                } else if (q == '$') {
+                    if (!dollar()) return std::nullopt;
+                } else if (q == '`') {
+                    return std::nullopt;
+                } else {
+                    value += q;
+                    ++i;
+                }
+            }
+            ++i;
+        } else if (c == '\'') {
+            const auto close = rest.find('\'', i + 1);
+            if (close == std::string_view::npos) return std::nullopt;
+            value += rest.substr(i + 1, close - i - 1);
+            i = close + 1;
+        } else if (c == '\\') {
+            if (i + 1 >= rest.size()) return std::nullopt; // a line continued
+            value += rest[i + 1];
+            i += 2;
+        } else if (c == '$') {
+            if (!dollar()) return std::nullopt;
+        } else if ((c == '~' && i == 0) || shell_only.find(c) != std::string_view::npos) {
+            return std::nullopt;
+        } else {
+            value += c;
+            ++i;
+        }
     }
-    for (std::size_t i = 0; i < quoted.size(); ++i) {
-        if (quoted[i] == '\\' && i + 1 < quoted.size()) ++i;
-        value += quoted[i];
+    const auto blanks = [&] {
+        while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t' || rest[i] == '\r')) ++i;
+    };
+    blanks();
+    if (i < rest.size() && rest[i] == ';') {
+        ++i;
+        blanks();
     }
+    if (i < rest.size() && rest[i] != '#') return std::nullopt;
     return value;
+}
+
+// The user directories file: desktops write a few hundred bytes.
+constexpr std::size_t user_dirs_most_bytes = 64 * 1024;
+
+// The folder's name as the title can show it: what is not UTF-8, and
+// control characters, become U+FFFD.
+std::string readable(std::string_view name) {
+    std::string out;
+    for (std::size_t pos = 0; pos < name.size();) {
+        const char32_t c = next_code_point(name, pos);
+        append_utf8(out, c < 0x20 || c == 0x7F ? replacement_character : c);
+    }
+    return out;
 }
 
 } // namespace
@@ -63,28 +144,42 @@ Environment process_environment() {
     return env;
 }
 
-std::string pictures_folder(const Environment& env) {
+PicturesFolder pictures_folder(const Environment& env) {
     std::string home = get(env, "HOME");
     if (home.empty()) {
         if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
     }
     std::string config = get(env, "XDG_CONFIG_HOME");
     if (config.empty() || config.front() != '/') config = home + "/.config";
-    std::ifstream dirs(config + "/user-dirs.dirs");
-    std::string line, pictures;
-    while (std::getline(dirs, line)) {
-        const auto start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line[start] == '#') continue;
-        constexpr std::string_view key = "XDG_PICTURES_DIR=";
-        if (std::string_view(line).substr(start, key.size()) != key) continue;
-        std::string_view value = std::string_view(line).substr(start + key.size());
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) {
-            value.remove_suffix(1);
-        }
-        if (const auto v = user_dir_value(value, home)) pictures = *v;
+    const std::string dirs_path = config + "/user-dirs.dirs";
+    std::string dirs, why;
+    PicturesFolder folder;
+    if (read_small_file(dirs_path, user_dirs_most_bytes, &dirs, &why) == SmallFile::refused) {
+        folder.unread = dirs_path + ": " + why;
     }
-    if (is_folder(pictures)) return pictures;
-    return home.empty() ? "." : home;
+    std::string pictures;
+    for (std::size_t at = 0; at < dirs.size();) {
+        const auto end = std::min(dirs.find('\n', at), dirs.size());
+        std::string_view line = std::string_view(dirs).substr(at, end - at);
+        at = end + 1;
+        const auto start = line.find_first_not_of(" \t");
+        if (start == std::string_view::npos) continue;
+        line.remove_prefix(start);
+        if (line.starts_with("export ")) {
+            line.remove_prefix(7);
+            line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+        }
+        constexpr std::string_view key = "XDG_PICTURES_DIR=";
+        if (!line.starts_with(key)) continue;
+        // The last line that sets it counts, as in the shell.
+        if (const auto v = user_dir_value(line.substr(key.size()), home)) pictures = *v;
+    }
+    if (!pictures.empty() && pictures.front() == '/' && is_folder(pictures)) {
+        folder.path = pictures;
+    } else {
+        folder.path = home.empty() ? "." : home;
+    }
+    return folder;
 }
 
 void KeptRuns::follow(CycleEvent event, const CycleProgress& p) {
@@ -101,7 +196,10 @@ void KeptRuns::follow(CycleEvent event, const CycleProgress& p) {
         record_.figures = p.figures;
         if (runs_path_.empty()) return;
         std::string error;
-        if (!append_whole(runs_path_, runs_row(record_), &error) && !append_error_) append_error_ = error;
+        bool not_table = false;
+        if (!append_to_runs_file(runs_path_, runs_row(record_), not_table, error) && !append_error_) {
+            append_error_ = error;
+        }
         return;
     }
     default:
@@ -115,7 +213,8 @@ std::optional<std::string> KeptRuns::take_append_error() {
     return error;
 }
 
-std::string KeptRuns::save(const Screen& screen, const std::string& folder, std::time_t now) const {
+std::string KeptRuns::save(const Screen& screen, const PicturesFolder& where, std::time_t now) const {
+    const std::string& folder = where.path;
     std::vector<unsigned char> png;
     std::string error;
     if (!encode_png(screen, false, png, &error)) return "could not save the picture: " + error;
@@ -146,105 +245,92 @@ std::string KeptRuns::save(const Screen& screen, const std::string& folder, std:
                                                           csv.size()),
                                  &taken, &error)) {
                 if (taken) continue;
-                return "could not save: " + error;
+                return "could not save: " + readable(error);
             }
         }
         if (!create_new_file(name + ".png", png, &taken, &error)) {
             if (has_run_) ::unlink((name + ".csv").c_str());
             if (taken) continue;
-            return "could not save: " + error;
+            return "could not save: " + readable(error);
         }
         const std::string file = name.substr(base.size());
-        return has_run_ ? "saved " + file + ".png and .csv in " + folder
-                        : "saved " + file + ".png in " + folder + " (no run yet, so no table)";
+        std::string said = has_run_ ? "saved " + file + ".png and .csv in " + readable(folder)
+                                    : "saved " + file + ".png in " + readable(folder) + " (no run yet, so no table)";
+        if (!where.unread.empty()) said += "; the Pictures folder is unknown: " + readable(where.unread);
+        return said;
     }
-    return "could not save: every name for " + stem + " is taken in " + folder;
+    return "could not save: every name for " + stem + " is taken in " + readable(folder);
 }
 
 namespace {
 
-// What an existing file of runs begins and ends with: enough to tell a table
-// of runs from anything else without reading it all. Empty where it could
-// not be read; *why says why.
-struct TableEnds {
-    std::string start; // its first bytes, up to the header's length and one more
-    char last = '\n';  // its last byte ('\n' for an empty file)
-    bool empty = true;
-};
-
-std::optional<TableEnds> read_table_ends(const std::string& path, std::string& error) {
-    // Never held up by a pipe or a device: opened without waiting, and only
-    // a plain file is read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
+// The start of a table of runs, as far as it tells its form (a byte-order
+// mark, the header and its line end), with "\n" or "?" after it for the
+// table's last byte, whether or not it ends in a newline: enough to tell a
+// table of runs from anything else without reading it all. nullopt, with
+// errno set, where it could not be read.
+std::optional<std::string> table_ends(int fd, off_t size) {
+    std::string start(3 + std::string_view(runs_table_header).size() + 2, '\0');
+    const ssize_t got = ::pread(fd, start.data(), start.size(), 0);
+    char last = 0;
+    const ssize_t got_last = ::pread(fd, &last, 1, size - 1);
+    if (got < 0 || got_last < 0) return std::nullopt;
+    if (got_last != 1) {
+        errno = EIO;
         return std::nullopt;
     }
-    struct stat info {};
-    TableEnds ends;
-    int why = 0;
-    if (::fstat(fd, &info) != 0) {
-        why = errno;
-    } else if (!S_ISREG(info.st_mode)) {
-        why = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    } else if (info.st_size > 0) {
-        ends.empty = false;
-        std::string start(std::string_view(runs_table_header).size() + 1, '\0');
-        const ssize_t got = ::pread(fd, start.data(), start.size(), 0);
-        const ssize_t last = ::pread(fd, &ends.last, 1, info.st_size - 1);
-        if (got < 0 || last != 1) why = got < 0 || last < 0 ? errno : EIO;
-        ends.start = start.substr(0, got < 0 ? 0 : static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    if (why == EINVAL) {
-        error = path + ": not a plain file; a table of runs is kept only in one";
-        return std::nullopt;
-    }
-    if (why != 0) {
-        error = path + ": " + std::strerror(why);
-        return std::nullopt;
-    }
-    return ends;
+    start.resize(static_cast<std::size_t>(got));
+    if (static_cast<off_t>(start.size()) < size) start += last == '\n' ? "\n" : "?";
+    return start;
 }
 
 } // namespace
 
-bool open_runs_file(const std::string& path, bool& not_table, std::string& error) {
+bool append_to_runs_file(const std::string& path, const std::string& rows, bool& not_table, std::string& error) {
     not_table = false;
-    const std::string header = std::string(runs_table_header) + "\n";
-    // A file that is there is only read: it needs no new file beside it
-    // (its folder may not be the user's to write, its disk may be full).
-    struct stat there {};
-    if (::stat(path.c_str(), &there) != 0) {
-        if (errno != ENOENT) {
-            error = path + ": " + std::strerror(errno);
-            return false;
-        }
-        bool taken = false;
-        if (create_new_file(path, std::span(reinterpret_cast<const unsigned char*>(header.data()), header.size()),
-                            &taken, &error)) {
-            return true;
-        }
-        if (!taken) return false; // made by someone else meanwhile: read as any other
-    }
-    const std::optional<TableEnds> ends = read_table_ends(path, error);
-    if (!ends) return false;
-    // The table's rule judged on its two ends: the start as it is, followed
-    // by a byte that is not a line's end where the file does not end in one.
-    if (!ends->empty && !is_runs_table(ends->start + (ends->last == '\n' ? "" : "?"))) {
-        not_table = true;
-        error = path + ": not a table of runs (its first line is not \"" + runs_table_header +
-                "\"); it is left as it is";
+    const int fd = open_to_append(path, &error);
+    if (fd < 0) {
+        if (error == path + ": not a plain file") error += "; a table of runs is kept only in one";
         return false;
     }
-    if (ends->empty) return append_whole(path, header, &error);
-    // A file that can be read but not written is found out now, not at the
-    // end of the first run.
-    if (::access(path.c_str(), W_OK) != 0) {
+    struct stat info {};
+    std::string text;
+    if (::fstat(fd, &info) != 0) {
+        error = path + ": " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    if (info.st_size == 0) {
+        // New, made again after it was deleted, or emptied: the header first.
+        text = std::string(runs_table_header) + "\n" + rows;
+    } else {
+        RunsTableForm form;
+        const std::optional<std::string> ends = table_ends(fd, info.st_size);
+        // A file that may be written but not read is taken at its word.
+        if (!ends && errno != EBADF) {
+            error = path + ": " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (ends && !is_runs_table(*ends, &form)) {
+            not_table = true;
+            error = path + ": not a table of runs (its first line is not \"" + std::string(runs_table_header) +
+                    "\"); it is left as it is";
+            ::close(fd);
+            return false;
+        }
+        text = in_form(rows, form);
+    }
+    const bool appended = text.empty() || append_whole(fd, path, text, &error);
+    if (::close(fd) != 0 && appended) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    return true;
+    return appended;
+}
+
+bool open_runs_file(const std::string& path, bool& not_table, std::string& error) {
+    return append_to_runs_file(path, "", not_table, error);
 }
 
 } // namespace slingshot

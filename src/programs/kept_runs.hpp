@@ -18,10 +18,24 @@ namespace slingshot {
 
 using Environment = std::map<std::string, std::string>;
 
+// Where Ctrl+S saves.
+struct PicturesFolder {
+    std::string path;
+    // Why the user directories file could not be read, where it could not
+    // ("PATH: not a plain file"); the path is then the home folder.
+    std::string unread;
+};
+
 // The user's Pictures folder as the XDG user directories name it
 // (XDG_PICTURES_DIR in $XDG_CONFIG_HOME/user-dirs.dirs, ~/.config by
-// default), when it is a folder; else the home folder.
-std::string pictures_folder(const Environment& env);
+// default), read as xdg-user-dir reads it, when it is a folder; else the
+// home folder. The file is a shell script to xdg-user-dir; here it is never
+// run: a value is taken in double or single quotes or none, with $HOME or
+// ${HOME} in it and nothing else expanded, and a line with anything else
+// is passed over. The file is read without waiting, only when it is a plain
+// file and small, so that whatever stands in its place never holds up the
+// window.
+PicturesFolder pictures_folder(const Environment& env);
 
 // The process's own environment, for pictures_folder.
 Environment process_environment();
@@ -37,9 +51,9 @@ public:
 
     // Saves the screen as a PNG and, once a run has started, that run's
     // frames so far as a CSV, as new files in folder named by the time and
-    // the scenario. Returns what the title bar says: where they went, or
-    // why they could not be saved.
-    std::string save(const Screen& screen, const std::string& folder, std::time_t now) const;
+    // the scenario. Returns what the title bar says: where they went (the
+    // folder's name as valid UTF-8), or why they could not be saved.
+    std::string save(const Screen& screen, const PicturesFolder& folder, std::time_t now) const;
 
     // A row that could not be appended, and why; said once.
     std::optional<std::string> take_append_error();
@@ -52,10 +66,18 @@ private:
     std::optional<std::string> append_error_;
 };
 
-// Makes the file at path ready to take rows: a new file gets the header, an
-// empty one too, a table of runs is taken as it is. Returns false, with the
-// reason in *error, for a file that is not such a table (then left as it
-// is, and *not_table set) or cannot be read or written.
+// Appends rows (each ended by "\n") to the table of runs at path, opened
+// again as a shell's >> opens it: a file that is not there (deleted
+// meanwhile, or where a link leads to nothing) is made, and a new or empty
+// one gets the header first; a table of runs is taken as it is, its rows
+// written with its own line ends. Returns false, with the reason in error,
+// for a file that is not such a table (then left as it is, and not_table
+// set), one that is not a plain file (a pipe, a device: never waited on),
+// or one that cannot be read or written.
+bool append_to_runs_file(const std::string& path, const std::string& rows, bool& not_table, std::string& error);
+
+// Makes the file at path ready to take rows, and says what
+// append_to_runs_file would: nothing is added to a table of runs.
 bool open_runs_file(const std::string& path, bool& not_table, std::string& error);
 
 } // namespace slingshot

@@ -64,6 +64,11 @@ RUNS_FILES = [
      "not a table of runs"),
     ("a table whose last row is cut short: refused, unchanged", HEADER + "up,small,fa", 2,
      HEADER + "up,small,fa", "not a table of runs"),
+    # As a spreadsheet may save it.
+    ("a table with CR LF line ends: taken as it is", (HEADER + ROW).replace("\n", "\r\n"), 1,
+     (HEADER + ROW).replace("\n", "\r\n"), "cannot open a window"),
+    ("a table after a byte-order mark: taken as it is", "\ufeff" + HEADER + ROW, 1, "\ufeff" + HEADER + ROW,
+     "cannot open a window"),
 ]
 
 
@@ -74,7 +79,7 @@ def runs_file_cases(binary):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "runs.csv")
             if before is not None:
-                with open(path, "w") as f:
+                with open(path, "w", newline="") as f:
                     f.write(before)
             code, out, err = run(binary, ["--runs", path], env, "pipe")
             problems = []
@@ -82,7 +87,7 @@ def runs_file_cases(binary):
                 problems.append("exit status %d, want %d" % (code, status))
             if len(err.splitlines()) != 1 or text not in err:
                 problems.append("want one line on stderr with %r, got %r" % (text, err))
-            now = open(path).read() if os.path.exists(path) else None
+            now = open(path, newline="").read() if os.path.exists(path) else None
             if now != after:
                 problems.append("the file holds %r, want %r" % (now, after))
             if sorted(os.listdir(folder)) != ["runs.csv"]:

@@ -531,6 +531,19 @@ os.makedirs(os.path.join(SAVE_HOME, "Bilder"))
 with open(os.path.join(SAVE_HOME, ".config", "user-dirs.dirs"), "w") as f:
     f.write('# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR="$HOME/Desktop"\nXDG_PICTURES_DIR="$HOME/Bilder"\n')
 BARE_HOME = scratch_folder("bare-home")
+
+
+def home_with_user_dirs(what, make):
+    """A home whose user directories file is made by make(path)."""
+    home = scratch_folder(what)
+    os.makedirs(os.path.join(home, ".config"))
+    os.makedirs(os.path.join(home, "Bilder"))
+    make(os.path.join(home, ".config", "user-dirs.dirs"))
+    return home
+
+
+FIFO_HOME = home_with_user_dirs("fifo-home", os.mkfifo)
+ENDLESS_HOME = home_with_user_dirs("endless-home", lambda path: os.symlink("/dev/zero", path))
 SAVE_ENV = {"HOME": SAVE_HOME, "XDG_CONFIG_HOME": ""}
 BARE_ENV = {"HOME": BARE_HOME, "XDG_CONFIG_HOME": ""}
 
@@ -714,6 +727,26 @@ def ctrl_s_at_the_first_question(p):
     screen(p, ["n"], what="Ctrl+S typed nothing into the answer")
 
 
+def ctrl_s_with_user_dirs_not_to_read(home):
+    """Ctrl+S where the user directories file is a pipe or leads to an
+    endless device: it is never waited on nor read, the picture goes to the
+    home folder and the title says why; ESC then ends the window within a
+    second."""
+    def case(p):
+        screen(p, [], what="the first question")
+        p.keys("ctrl+s")
+        names = saved_files(home, 2)
+        expect(len(names) == 2 and names[1].endswith(".png"),
+               "Ctrl+S saved %r in the home folder, want a .png beside .config" % names)
+        title = p.xprop("WM_NAME")
+        want = "the Pictures folder is unknown: %s/.config/user-dirs.dirs: not a plain file" % home
+        expect(want in title, "the title bar says %r, want %r in it" % (title, want))
+        p.keys("Escape")
+        rc = p.wait_exit(1)
+        expect(rc == 0, "ESC after Ctrl+S: exit status %s within a second, want 0" % rc)
+    return case
+
+
 RUNS_FILE = os.path.join(scratch_folder("runs"), "runs.csv")
 KILLED_RUNS_FILE = os.path.join(scratch_folder("runs-killed"), "runs.csv")
 RUNS_HEADER = "speed,scale,update,mass m3,v3 str,v3 end,v3 escape,start angle m2,m3\n"
@@ -841,6 +874,10 @@ CASES = [
      ctrl_s_during_a_pause, {"env": SAVE_ENV}),
     ("Ctrl+S at the first question, no user directories: the PNG in the home folder", ctrl_s_at_the_first_question,
      {"env": BARE_ENV}),
+    ("Ctrl+S, the user directories file a pipe: saved in the home folder, said; ESC ends it within a second",
+     ctrl_s_with_user_dirs_not_to_read(FIFO_HOME), {"env": {"HOME": FIFO_HOME, "XDG_CONFIG_HOME": ""}}),
+    ("Ctrl+S, the user directories file a link to /dev/zero: saved in the home folder, said; ESC ends it",
+     ctrl_s_with_user_dirs_not_to_read(ENDLESS_HOME), {"env": {"HOME": ENDLESS_HOME, "XDG_CONFIG_HOME": ""}}),
     ("--runs after three cycles: three rows", runs_after_three_cycles, {"args": ["--runs", RUNS_FILE]}),
     ("--runs, killed during the second run: one whole row", runs_killed_mid_run,
      {"args": ["--runs", KILLED_RUNS_FILE]}),
