@@ -4,10 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #ifdef SLINGSHOT_SPEECH_DISPATCHER
 #include <libspeechd.h>
@@ -65,7 +70,8 @@ std::unique_ptr<LineCourier> describe_on_stdout(std::string_view program_name) {
 
 namespace {
 
-// libspeechd's reasons run over several lines.
+// libspeechd's reasons run over several lines, and where it could not start
+// a server that gave no reason, it says so with an empty one.
 std::string one_line(const char* text) {
     std::string line;
     for (const char* c = text; *c; ++c) {
@@ -74,13 +80,100 @@ std::string one_line(const char* text) {
         line += blank ? ' ' : *c;
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
+    constexpr std::string_view no_reason = "stating this as a reason:";
+    if (line.ends_with(no_reason)) {
+        const auto sentence = line.rfind(". ", line.size() - no_reason.size());
+        line.erase(sentence == std::string::npos ? 0 : sentence);
+        if (line.starts_with("Error: ")) line.erase(0, 7);
+        line += line.empty() ? "no reason given" : ", with no reason given";
+    }
     return line;
 }
 
+// How long speech-dispatcher may take to answer before the run is said to
+// go on silent: a server that takes the connection and never answers would
+// otherwise leave libspeechd waiting without end, and the run without a word.
+constexpr std::chrono::seconds answer_wait{5};
+
+// Watches the courier's calls into libspeechd, which wait for the server's
+// answer as long as it takes: one still waiting after answer_wait is said,
+// once, and nothing more is spoken.
+class AnswerWatch : public std::enable_shared_from_this<AnswerWatch> {
+public:
+    explicit AnswerWatch(std::string program) : program_(std::move(program)) {}
+
+    // Runs call, watched; false when it was given up (said already).
+    template <class Call>
+    bool watched(const std::string& if_stuck, Call call) {
+        start(if_stuck);
+        call();
+        std::lock_guard lock(mutex_);
+        waiting_since_.reset();
+        changed_.notify_all();
+        return !said_;
+    }
+
+    // Ends the watch: nothing more is called.
+    void close() {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+        changed_.notify_all();
+    }
+
+    // Says what, unless something has been said already.
+    void say(const std::string& what) {
+        std::lock_guard lock(mutex_);
+        if (said_) return;
+        said_ = true;
+        say_once(program_, what);
+    }
+
+private:
+    void start(const std::string& if_stuck) {
+        std::lock_guard lock(mutex_);
+        if (!watching_) {
+            // Like the courier's thread, the watcher takes no signals (it
+            // is made from that thread); it keeps its share of the watch.
+            watching_ = true;
+            std::thread([self = shared_from_this()] { self->watch(); }).detach();
+        }
+        if_stuck_ = if_stuck;
+        waiting_since_ = std::chrono::steady_clock::now();
+        changed_.notify_all();
+    }
+
+    void watch() {
+        std::unique_lock lock(mutex_);
+        while (!said_ && !closing_) {
+            if (!waiting_since_) {
+                changed_.wait(lock);
+                continue;
+            }
+            const auto since = *waiting_since_;
+            changed_.wait_until(lock, since + answer_wait, [&] { return waiting_since_ != since || closing_; });
+            if (waiting_since_ == since && !said_) {
+                said_ = true;
+                say_once(program_, if_stuck_);
+            }
+        }
+    }
+
+    const std::string program_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<std::chrono::steady_clock::time_point> waiting_since_;
+    std::string if_stuck_;
+    bool watching_ = false;
+    bool said_ = false;
+    bool closing_ = false;
+};
+
 struct Connection {
     SPDConnection* spd = nullptr;
+    std::shared_ptr<AnswerWatch> watch;
     ~Connection() {
         if (spd) spd_close(spd);
+        watch->close();
     }
 };
 
@@ -89,20 +182,35 @@ struct Connection {
 std::unique_ptr<LineCourier> speak_through_speech_dispatcher(std::string_view program_name) {
     const std::string program(program_name);
     const auto connection = std::make_shared<Connection>();
+    connection->watch = std::make_shared<AnswerWatch>(program);
     return std::make_unique<LineCourier>(
-        [connection, program](const std::string& line) {
+        [connection](const std::string& line) {
+            AnswerWatch* const watch = connection->watch.get();
             // Priority "message": queued behind what is being said, never
             // cut short by what follows.
-            if (spd_say(connection->spd, SPD_MESSAGE, line.c_str()) >= 0) return true;
-            say_once(program, "--speak: speech-dispatcher stopped answering; the run goes on silent");
+            int said = -1;
+            if (!watch->watched("--speak: speech-dispatcher stopped answering; the run goes on silent",
+                                [&] { said = spd_say(connection->spd, SPD_MESSAGE, line.c_str()); })) {
+                return false;
+            }
+            if (said >= 0) return true;
+            watch->say("--speak: speech-dispatcher stopped answering; the run goes on silent");
             return false;
         },
         [connection, program] {
+            AnswerWatch* const watch = connection->watch.get();
             char* error = nullptr;
-            connection->spd = spd_open2(program.c_str(), "run", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
-            if (connection->spd) return true;
-            say_once(program, "--speak: no speech-dispatcher could be reached" +
-                                  (error ? " (" + one_line(error) + ")" : std::string()) + "; the run goes on silent");
+            const bool answered = watch->watched(
+                "--speak: speech-dispatcher took the connection but does not answer; the run goes on silent",
+                [&] {
+                    connection->spd =
+                        spd_open2(program.c_str(), "run", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
+                });
+            if (connection->spd && answered) return true;
+            if (!connection->spd && answered) {
+                watch->say("--speak: no speech-dispatcher could be reached" +
+                           (error ? " (" + one_line(error) + ")" : std::string()) + "; the run goes on silent");
+            }
             std::free(error);
             return false;
         });

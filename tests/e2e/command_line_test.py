@@ -4,6 +4,7 @@
 usage: command_line_test.py SLINGSHOT"""
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -98,6 +99,27 @@ def runs_file_cases(binary):
     return failures
 
 
+def options_of(text):
+    """The long and short options named in a usage text or a man page's."""
+    return set(re.findall(r"(?<![\w-])--?[a-zA-Z][\w-]*", text.replace("\\-", "-")))
+
+
+def synopsis_lists_every_option(binary):
+    """The manual page's SYNOPSIS names every option that --help's usage
+    lines name, and no other."""
+    code, out, _ = run(binary, ["--help"], dict(os.environ), "pipe")
+    usage = out.split("\n\n")[0]
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "man",
+                           "slingshot.1.in")) as f:
+        page = f.read()
+    synopsis = page.split(".SH SYNOPSIS", 1)[1].split(".SH ", 1)[0]
+    want, got = options_of(usage), options_of(synopsis)
+    ok = code == 0 and want == got and len(want) > 5
+    print(("ok      " if ok else "FAILED  ") + "the manual's SYNOPSIS names every option of --help" +
+          ("" if ok else ": --help names %s, the SYNOPSIS %s" % (sorted(want), sorted(got))))
+    return 0 if ok else 1
+
+
 def run(binary, args, env, stdout):
     """(exit status, stdout, stderr) of one run; stdout 'pipe', 'closed' or a path."""
     extra = {}
@@ -149,7 +171,8 @@ def main():
               ("" if not problems else ": " + "; ".join(problems)))
         failures += bool(problems)
     failures += runs_file_cases(binary)
-    total = len(CASES) + len(RUNS_FILES)
+    failures += synopsis_lists_every_option(binary)
+    total = len(CASES) + len(RUNS_FILES) + 1
     print("%d passed, %d failed" % (total - failures, failures))
     return 1 if failures else 0
 

@@ -623,8 +623,9 @@ def speak_with_no_speech_dispatcher(p):
     p.keys(*keys)
     screen(p, keys, timeout=30, what="the report, with no speech-dispatcher")
     err = p.stderr_text().splitlines()
-    expect(len(err) == 1 and err[0].startswith("slingshot: --speak: no speech-dispatcher could be reached"),
-           "standard error %r, want one line that says no speech-dispatcher could be reached" % err)
+    expect(len(err) == 1 and err[0].startswith("slingshot: --speak: no speech-dispatcher could be reached") and
+           "reason:" not in err[0],
+           "standard error %r, want one line that says no speech-dispatcher could be reached, and why" % err)
     p.stderr_checked = True
 
 
@@ -653,6 +654,13 @@ def speak_to_a_silent_server(p):
     p.keys(*keys)
     screen(p, keys, timeout=30, what="the report, with a speech server that never answers")
     expect(p.speech.taken, "the program never connected to the speech server")
+    deadline = time.monotonic() + 8
+    while not p.stderr_text() and time.monotonic() < deadline:
+        time.sleep(0.2)
+    err = p.stderr_text().splitlines()
+    want = "slingshot: --speak: speech-dispatcher took the connection but does not answer; the run goes on silent"
+    expect(err == [want], "standard error %r, want the one line %r" % (err, want))
+    p.stderr_checked = True
 
 
 # Under the sanitizers, a stack unwound through the system libraries, so
@@ -894,7 +902,7 @@ CASES = [
      {"args": ["--speak"], "env": dict(SLOW_UNWIND, SPEECHD_ADDRESS="unix_socket:/nonexistent/slingshot-speech")}),
     ("--speak --describe: every sentence spoken in the order printed, none cut",
      speak_and_describe, {"args": ["--speak", "--describe"], "stdout": "file", "speech": SPEECH_RATE}),
-    ("--speak to a server that never answers: the run goes on to its report, ESC ends it",
+    ("--speak to a server that never answers: said once, the run goes on to its report, ESC ends it",
      speak_to_a_silent_server, {"args": ["--speak"], "speech": "silent"}),
     ("four Enters and a key: the finished default run", finished_default_run, {}),
     ("n to all four: the report of that scenario", all_answers_n, {}),
