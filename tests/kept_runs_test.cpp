@@ -53,16 +53,24 @@ std::vector<std::string> names_in(const fs::path& folder) {
     return names;
 }
 
-// The whole program, headless, on one scenario, its cycle followed.
+// The whole program, headless, on one scenario, its cycle followed as the
+// window follows it.
 void run_followed(KeptRuns& kept, const RunOptions& options,
-                  const std::function<void(CycleEvent, const CycleProgress&, const Screen&)>& also = {}) {
+                  const std::function<void(CycleEvent, const CycleProgress&, const Screen&, const RunFollower&)>&
+                      also = {}) {
     testing::HeadlessProgram program;
     testing::answer(program.host, options);
     program.host.type(" ");
     program.host.type(std::string(1, key_escape));
+    struct : RunOutlet {
+        KeptRuns* kept = nullptr;
+        void run_ended(const CycleProgress&, const RunRecord& run) override { kept->run_ended(run); }
+    } rows;
+    rows.kept = &kept;
+    RunFollower follower(&rows);
     program.progress.listener = [&](CycleEvent event, const CycleProgress& p) {
-        kept.follow(event, p);
-        if (also) also(event, p, program.screen());
+        follower.follow(event, p);
+        if (also) also(event, p, program.screen(), follower);
     };
     program.run();
 }
@@ -180,10 +188,10 @@ TEST(KeptRuns, SavingMidRunGivesTheFramesSoFarAndNeverTakesANameInUse) {
     std::ofstream(folder.path / (stem + ".png")) << "mine";
     std::vector<std::string> said;
     run_followed(kept, testing::scenario_options(false, false, false),
-                 [&](CycleEvent event, const CycleProgress& p, const Screen& screen) {
+                 [&](CycleEvent event, const CycleProgress& p, const Screen& screen, const RunFollower& run) {
                      if (event == CycleEvent::frame && p.frame == 100) {
-                         said.push_back(kept.save(screen, {folder.path.string(), ""}, when));
-                         said.push_back(kept.save(screen, {folder.path.string(), ""}, when));
+                         said.push_back(kept.save(screen, run, {folder.path.string(), ""}, when));
+                         said.push_back(kept.save(screen, run, {folder.path.string(), ""}, when));
                      }
                  });
     ASSERT_EQ(said.size(), 2u);
@@ -297,7 +305,7 @@ TEST(KeptRuns, AUserDirectoriesFileThatCannotBeReadIsSaidAndNeverWaitedOn) {
         ASSERT_TRUE(ends_within(2, [got, env] { *got = pictures_folder(env); })) << c.what << ": still reading";
         EXPECT_EQ(got->path, home->path.string()) << c.what;
         EXPECT_EQ(got->unread, dirs.string() + ": " + c.why) << c.what;
-        const std::string said = KeptRuns().save(Screen(), *got, 1'700'000'000);
+        const std::string said = KeptRuns().save(Screen(), RunFollower(), *got, 1'700'000'000);
         EXPECT_EQ(said.substr(said.find(" in ")), " in " + home->path.string() + " (no run yet, so no table)" +
                                                       "; the Pictures folder is unknown: " + got->unread)
             << c.what;
@@ -310,7 +318,7 @@ TEST(KeptRuns, AFolderNotNamedInUtf8IsShownReadably) {
     ScratchFolder home;
     const fs::path latin1 = home.path / "Bilder-caf\xE9";
     fs::create_directories(latin1);
-    const std::string said = KeptRuns().save(Screen(), {latin1.string(), ""}, 1'700'000'000);
+    const std::string said = KeptRuns().save(Screen(), RunFollower(), {latin1.string(), ""}, 1'700'000'000);
     EXPECT_NE(said.find(" in " + home.path.string() + "/Bilder-caf\xEF\xBF\xBD (no run yet"), std::string::npos)
         << said;
     EXPECT_EQ(names_in(latin1).size(), 1u);
@@ -390,7 +398,7 @@ TEST(KeptRuns, EachRowOpensTheTableAgainAsItIsThen) {
         const auto change = c.change;
         ASSERT_TRUE(ends_within(20, [kept, change, path] {
             run_followed(*kept, testing::scenario_options(false, false, false),
-                         [&](CycleEvent event, const CycleProgress& p, const Screen&) {
+                         [&](CycleEvent event, const CycleProgress& p, const Screen&, const RunFollower&) {
                              if (event == CycleEvent::frame && p.frame == 100) change(path);
                          });
         })) << c.what << ": the row's append never ended";

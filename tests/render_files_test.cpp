@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "programs/key_script.hpp"
+#include "follower/run_follower.hpp"
 #include "files/run_table.hpp"
 #include "physics/model.hpp"
 #include "files/gif_file.hpp"
@@ -184,10 +185,10 @@ TEST(RunTable, TheFramesOfTheLastRunAsTheProgramDrewThem) {
             ASSERT_TRUE(key) << k;
             keys.push_back(*key);
         }
-        LastRun last;
-        const Outcome outcome = run_script(keys, 0, [&](const Pixels&, const CycleProgress& p) { last.watch(p); });
+        RunFollower last;
+        const Outcome outcome = run_script(keys, 0, {}, last.listener());
         EXPECT_TRUE(outcome.unused.empty());
-        const Table t = read_table(last.table.csv());
+        const Table t = read_table(last.table().csv());
         ASSERT_EQ(t.rows.size(), static_cast<std::size_t>(c.rows));
         for (std::size_t i = 0; i < t.rows.size(); ++i) ASSERT_EQ(t.rows[i]["frame"], static_cast<double>(i + 1));
         // Its rows are the model's: the last is that frame's.

@@ -182,29 +182,11 @@ PicturesFolder pictures_folder(const Environment& env) {
     return folder;
 }
 
-void KeptRuns::follow(CycleEvent event, const CycleProgress& p) {
-    switch (event) {
-    case CycleEvent::run_start:
-        has_run_ = true;
-        record_ = RunRecord{p.options, p.options.slow_update, {}};
-        table_ = RunTable{};
-        return;
-    case CycleEvent::frame:
-        if (p.frame > table_.rows()) table_.add(p.observed, p.state);
-        return;
-    case CycleEvent::report: {
-        record_.figures = p.figures;
-        if (runs_path_.empty()) return;
-        std::string error;
-        bool not_table = false;
-        if (!append_to_runs_file(runs_path_, runs_row(record_), not_table, error) && !append_error_) {
-            append_error_ = error;
-        }
-        return;
-    }
-    default:
-        return;
-    }
+void KeptRuns::run_ended(const RunRecord& run) {
+    if (runs_path_.empty()) return;
+    std::string error;
+    bool not_table = false;
+    if (!append_to_runs_file(runs_path_, runs_row(run), not_table, error) && !append_error_) append_error_ = error;
 }
 
 std::optional<std::string> KeptRuns::take_append_error() {
@@ -213,7 +195,8 @@ std::optional<std::string> KeptRuns::take_append_error() {
     return error;
 }
 
-std::string KeptRuns::save(const Screen& screen, const PicturesFolder& where, std::time_t now) const {
+std::string KeptRuns::save(const Screen& screen, const RunFollower& run, const PicturesFolder& where,
+                           std::time_t now) const {
     const std::string& folder = where.path;
     std::vector<unsigned char> png;
     std::string error;
@@ -224,12 +207,13 @@ std::string KeptRuns::save(const Screen& screen, const PicturesFolder& where, st
     // added to a temporary string for an overlapping copy, a false warning.
     char when[32];
     std::strftime(when, sizeof when, "%Y-%m-%d-%H%M%S", &t);
+    const bool has_run = run.has_run();
     std::string stem = std::string("slingshot-") + when;
-    if (has_run_) {
+    if (has_run) {
         stem += '-';
-        stem += scenario_name(record_.choice, record_.slow_update);
+        stem += scenario_name(run.record().choice, run.record().slow_update);
     }
-    const std::string csv = has_run_ ? table_.csv() : std::string();
+    const std::string csv = has_run ? run.table().csv() : std::string();
     const std::string base = (folder.empty() || folder.back() == '/' ? folder : folder + "/");
     for (int n = 1; n <= 100; ++n) {
         std::string name = base + stem;
@@ -238,7 +222,7 @@ std::string KeptRuns::save(const Screen& screen, const PicturesFolder& where, st
             name += std::to_string(n);
         }
         bool taken = false;
-        if (has_run_) {
+        if (has_run) {
             // Both names must be free; the table is made first, the picture
             // after it, and a table left without its picture is taken back.
             if (!create_new_file(name + ".csv", std::span(reinterpret_cast<const unsigned char*>(csv.data()),
@@ -249,13 +233,13 @@ std::string KeptRuns::save(const Screen& screen, const PicturesFolder& where, st
             }
         }
         if (!create_new_file(name + ".png", png, &taken, &error)) {
-            if (has_run_) ::unlink((name + ".csv").c_str());
+            if (has_run) ::unlink((name + ".csv").c_str());
             if (taken) continue;
             return "could not save: " + readable(error);
         }
         const std::string file = name.substr(base.size());
-        std::string said = has_run_ ? "saved " + file + ".png and .csv in " + readable(folder)
-                                    : "saved " + file + ".png in " + readable(folder) + " (no run yet, so no table)";
+        std::string said = has_run ? "saved " + file + ".png and .csv in " + readable(folder)
+                                   : "saved " + file + ".png in " + readable(folder) + " (no run yet, so no table)";
         if (!where.unread.empty()) said += "; the Pictures folder is unknown: " + readable(where.unread);
         return said;
     }

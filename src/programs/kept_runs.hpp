@@ -9,10 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "app/cycle_progress.hpp"
 #include "core/screen.hpp"
-#include "files/run_table.hpp"
 #include "files/runs_table.hpp"
+#include "follower/run_follower.hpp"
 
 namespace slingshot {
 
@@ -40,28 +39,28 @@ PicturesFolder pictures_folder(const Environment& env);
 // The process's own environment, for pictures_folder.
 Environment process_environment();
 
-// Follows the cycle (as its listener) and keeps the latest run: its table
-// of the frames so far and, once it is over, its row.
+// What the window does with the runs it follows: each finished run's row
+// goes to the table of runs, and Ctrl+S saves the latest.
 class KeptRuns {
 public:
     // Where finished runs are appended; checked first by open_runs_file.
     void append_runs_to(std::string path) { runs_path_ = std::move(path); }
 
-    void follow(CycleEvent event, const CycleProgress& p);
+    // A run is over: its row is appended, where there is a table of runs.
+    void run_ended(const RunRecord& run);
 
-    // Saves the screen as a PNG and, once a run has started, that run's
-    // frames so far as a CSV, as new files in folder named by the time and
-    // the scenario. Returns what the title bar says: where they went (the
-    // folder's name as valid UTF-8), or why they could not be saved.
-    std::string save(const Screen& screen, const PicturesFolder& folder, std::time_t now) const;
+    // Saves the screen as a PNG and, once `run` has seen a run start, that
+    // run's frames so far as a CSV, as new files in folder named by the
+    // time and the scenario. Returns what the title bar says: where they
+    // went (the folder's name as valid UTF-8), or why they could not be
+    // saved.
+    std::string save(const Screen& screen, const RunFollower& run, const PicturesFolder& folder,
+                     std::time_t now) const;
 
     // A row that could not be appended, and why; said once.
     std::optional<std::string> take_append_error();
 
 private:
-    bool has_run_ = false;
-    RunRecord record_;
-    RunTable table_;
     std::string runs_path_;
     std::optional<std::string> append_error_;
 };

@@ -117,38 +117,28 @@ Outcome run_script(const std::vector<ScriptedKey>& keys, int search_frame, const
     return outcome;
 }
 
-void LastRun::watch(const CycleProgress& p) {
-    if (p.stage != Stage::run) return;
-    if (p.cycle != cycle) {
-        cycle = p.cycle;
-        table = RunTable{};
-    }
-    // A frame is shown at least once, more often while paused.
-    if (p.frame > table.rows()) table.add(p.observed, p.state);
+void LastRunKept::run_started(const CycleProgress& at, const RunRecord&) {
+    run_cycle_ = at.cycle;
+    run_words_.clear();
+    samples_.clear();
 }
 
-void LastRunWords::hear(CycleEvent event, const CycleProgress& p) {
-    if (p.cycle != heard_cycle_) {
-        heard_cycle_ = p.cycle;
-        heard_.clear();
+void LastRunKept::words(const CycleProgress& at, CycleEvent event, const std::vector<std::string>& sentences) {
+    if (at.cycle != words_cycle_) {
+        words_cycle_ = at.cycle;
+        cycle_words_.clear();
     }
-    std::vector<std::string> said = narrator_.tell(event, p);
+    cycle_words_.insert(cycle_words_.end(), sentences.begin(), sentences.end());
+    // A run of its own: what its dialog said comes with it.
     if (event == CycleEvent::run_start) {
-        // A run of its own: what its dialog said comes with it.
-        cycle = p.cycle;
-        sentences = heard_;
+        run_words_ = cycle_words_;
+    } else if (at.cycle == run_cycle_) {
+        run_words_.insert(run_words_.end(), sentences.begin(), sentences.end());
     }
-    heard_.insert(heard_.end(), said.begin(), said.end());
-    if (cycle == p.cycle) sentences.insert(sentences.end(), said.begin(), said.end());
 }
 
-void LastRunSound::hear(CycleEvent event, const CycleProgress& p) {
-    const auto heard = sound_.hear(event, p);
-    if (event == CycleEvent::run_start) {
-        cycle = p.cycle;
-        samples.clear();
-    }
-    if (cycle == p.cycle) samples.insert(samples.end(), heard.begin(), heard.end());
+void LastRunKept::sound(const CycleProgress& at, std::span<const std::int16_t> samples, bool) {
+    if (at.cycle == run_cycle_) samples_.insert(samples_.end(), samples.begin(), samples.end());
 }
 
 std::string unused_keys_message(const Outcome& outcome) {

@@ -3,6 +3,7 @@
 // runs it: what the keys lead to, which of them were never pressed, and the
 // animation of the last run they start.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,9 +11,7 @@
 
 #include "app/main_cycle.hpp"
 #include "core/screen.hpp"
-#include "files/run_table.hpp"
-#include "narration/narration.hpp"
-#include "sound/run_sound.hpp"
+#include "follower/run_follower.hpp"
 
 namespace slingshot {
 
@@ -38,44 +37,38 @@ struct Outcome {
 };
 
 // Runs the program on the keys; @?:KEY keys are pressed after search_frame.
-// listen, if given, hears of each moment of the cycle.
+// listen, if given, hears of each moment of the cycle: a RunFollower's
+// listener keeps the last run the keys start, with LastRunKept as its
+// outlet its cycle's words and its sound too.
 Outcome run_script(const std::vector<ScriptedKey>& keys, int search_frame, const Watcher& watch = {},
                    const CycleListener& listen = {});
 
-// The run the figures and the animation are taken from: the last one the
-// keys start. Its table holds the frames the program drew, each as it was
-// shown.
-struct LastRun {
-    int cycle = 0; // 0: the keys start no run
-    RunTable table;
+// What the render tool writes of the last run the keys start, besides the
+// table its follower keeps: the words of its cycle, from the first question
+// to where the keys leave it (the end wait, once the run is over), and its
+// sound from its start to its end notes (or to where the keys leave it),
+// pauses left out. Each only when asked for.
+class LastRunKept : public RunOutlet {
+public:
+    LastRunKept(bool words, bool sound) : takes_words_(words), takes_sound_(sound) {}
 
-    void watch(const CycleProgress& p);
-};
+    const std::vector<std::string>& words() const { return run_words_; }
+    const std::vector<std::int16_t>& samples() const { return samples_; }
 
-// The same run told in words: the sentences of its cycle, from the first
-// question to where the keys leave it (the end wait, once the run is over).
-struct LastRunWords {
-    int cycle = 0; // 0: the keys start no run
-    std::vector<std::string> sentences;
-
-    void hear(CycleEvent event, const CycleProgress& p);
-
-private:
-    Narrator narrator_;
-    int heard_cycle_ = 0;
-    std::vector<std::string> heard_; // this cycle's sentences so far
-};
-
-// The same run's sound: what the synthesiser makes from its start to its
-// end notes (or to where the keys leave it), pauses left out.
-struct LastRunSound {
-    int cycle = 0; // 0: the keys start no run
-    std::vector<std::int16_t> samples;
-
-    void hear(CycleEvent event, const CycleProgress& p);
+    void run_started(const CycleProgress& at, const RunRecord& run) override;
+    bool takes_words() const override { return takes_words_; }
+    void words(const CycleProgress& at, CycleEvent event, const std::vector<std::string>& sentences) override;
+    bool takes_sound() const override { return takes_sound_; }
+    bool sound_heard() const override { return true; }
+    void sound(const CycleProgress& at, std::span<const std::int16_t> samples, bool more) override;
 
 private:
-    RunSound sound_;
+    bool takes_words_, takes_sound_;
+    int run_cycle_ = 0;
+    int words_cycle_ = 0;
+    std::vector<std::string> cycle_words_; // words_cycle_'s so far
+    std::vector<std::string> run_words_;
+    std::vector<std::int16_t> samples_;
 };
 
 // How long the animation shows each picture, in hundredths of a second.

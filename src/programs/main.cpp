@@ -1,6 +1,7 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,7 @@
 #include "app/main_cycle.hpp"
 #include "core/console.hpp"
 #include "hosts/sdl/window_host.hpp"
-#include "narration/narration.hpp"
-#include "sound/run_sound.hpp"
+#include "follower/run_follower.hpp"
 
 #ifndef SLINGSHOT_VERSION
 #define SLINGSHOT_VERSION "0"
@@ -52,6 +52,39 @@ constexpr const char* help =
     "      --speak        say the same sentences through speech-dispatcher\n"
     "  -h, --help         print this help and exit\n"
     "  -V, --version      print the version and exit\n";
+
+// Where the window sends what it makes of a run: the words to the
+// couriers, the sound to the window, each finished run's row to the table
+// of runs.
+struct WindowOutlet : slingshot::RunOutlet {
+    WindowOutlet(slingshot::KeptRuns& kept, const std::vector<std::unique_ptr<slingshot::LineCourier>>& couriers)
+        : kept(kept), couriers(couriers) {}
+
+    void run_ended(const slingshot::CycleProgress&, const slingshot::RunRecord& run) override {
+        kept.run_ended(run);
+        if (const auto error = kept.take_append_error()) {
+            std::cerr << "slingshot: cannot add the run to the table: " << *error << "\n";
+        }
+    }
+    bool takes_words() const override { return !couriers.empty(); }
+    void words(const slingshot::CycleProgress&, slingshot::CycleEvent,
+               const std::vector<std::string>& sentences) override {
+        for (const std::string& sentence : sentences) {
+            for (const auto& c : couriers) c->send(sentence);
+        }
+    }
+    // The sound goes on whether or not it is heard, so that F2 turns it on
+    // in the middle of a run as it would have been.
+    bool takes_sound() const override { return true; }
+    bool sound_heard() const override { return window && window->sound_heard(); }
+    void sound(const slingshot::CycleProgress&, std::span<const std::int16_t> samples, bool) override {
+        window->play(samples);
+    }
+
+    slingshot::KeptRuns& kept;
+    const std::vector<std::unique_ptr<slingshot::LineCourier>>& couriers;
+    slingshot::WindowHost* window = nullptr; // once it is open
+};
 
 int usage_error(const std::string& why) {
     std::cerr << "slingshot: " << why << "\n" << usage_line << "Try 'slingshot --help' for more.\n";
@@ -113,33 +146,17 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<slingshot::LineCourier>> couriers;
     if (describe) couriers.push_back(slingshot::describe_on_stdout("slingshot"));
     if (speak) couriers.push_back(slingshot::speak_through_speech_dispatcher("slingshot"));
-    slingshot::Narrator narrator;
-    const auto save = [&kept](const slingshot::Screen& screen) {
-        return kept.save(screen, slingshot::pictures_folder(slingshot::process_environment()), std::time(nullptr));
+    WindowOutlet outlet(kept, couriers);
+    slingshot::RunFollower follower(&outlet);
+    const auto save = [&](const slingshot::Screen& screen) {
+        return kept.save(screen, follower, slingshot::pictures_folder(slingshot::process_environment()),
+                         std::time(nullptr));
     };
     slingshot::CycleProgress progress;
-    // The run's sound goes on whether or not it is heard, so that F2 turns
-    // it on in the middle of a run as it would have been; its samples are
-    // made only while they are heard.
-    slingshot::RunSound run_sound;
-    slingshot::WindowHost* window = nullptr;
-    progress.listener = [&](slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
-        const bool heard = window && window->sound_heard();
-        const auto samples = run_sound.hear(event, p, heard);
-        if (heard) window->play(samples);
-        if (!couriers.empty()) {
-            for (std::string& sentence : narrator.tell(event, p)) {
-                for (auto& c : couriers) c->send(sentence);
-            }
-        }
-        kept.follow(event, p);
-        if (const auto error = kept.take_append_error()) {
-            std::cerr << "slingshot: cannot add the run to the table: " << *error << "\n";
-        }
-    };
+    progress.listener = follower.listener();
     try {
         const auto host = slingshot::open_window(rule, save, sound);
-        window = host.get();
+        outlet.window = host.get();
         slingshot::Console console(*host);
         try {
             slingshot::main_cycle(console, &progress);

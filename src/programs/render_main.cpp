@@ -18,7 +18,7 @@
 #include "programs/key_script.hpp"
 #include "files/output_file.hpp"
 #include "files/png_file.hpp"
-#include "files/run_table.hpp"
+#include "follower/run_follower.hpp"
 #include "files/wav_file.hpp"
 
 #ifndef SLINGSHOT_VERSION
@@ -199,55 +199,31 @@ int main(int argc, char** argv) {
             if (status != 0) return failed(status);
             break;
         }
-        case Output::csv: {
-            LastRun last;
-            const Outcome outcome =
-                run_script(presses, 0, [&](const Pixels&, const CycleProgress& p) { last.watch(p); });
-            if (!outcome.unused.empty()) {
-                error = unused_keys_message(outcome);
-                return failed(2);
-            }
-            if (last.cycle == 0) {
-                error = "the keys start no run, so there are no figures to write";
-                return failed(2);
-            }
-            const std::string csv = last.table.csv();
-            bytes.assign(csv.begin(), csv.end());
-            break;
-        }
-        case Output::txt: {
-            LastRunWords words;
-            const Outcome outcome = run_script(presses, 0, {}, [&](CycleEvent event, const CycleProgress& p) {
-                words.hear(event, p);
-            });
-            if (!outcome.unused.empty()) {
-                error = unused_keys_message(outcome);
-                return failed(2);
-            }
-            if (words.cycle == 0) {
-                error = "the keys start no run, so there are no words to write";
-                return failed(2);
-            }
-            for (const std::string& sentence : words.sentences) {
-                bytes.insert(bytes.end(), sentence.begin(), sentence.end());
-                bytes.push_back('\n');
-            }
-            break;
-        }
+        case Output::csv:
+        case Output::txt:
         case Output::wav: {
-            LastRunSound sound;
-            const Outcome outcome = run_script(presses, 0, {}, [&](CycleEvent event, const CycleProgress& p) {
-                sound.hear(event, p);
-            });
+            LastRunKept kept(*kind == Output::txt, *kind == Output::wav);
+            RunFollower last(&kept);
+            const Outcome outcome = run_script(presses, 0, {}, last.listener());
             if (!outcome.unused.empty()) {
                 error = unused_keys_message(outcome);
                 return failed(2);
             }
-            if (sound.cycle == 0) {
-                error = "the keys start no run, so there is no sound to write";
+            if (!last.has_run()) {
+                error = *kind == Output::csv   ? "the keys start no run, so there are no figures to write"
+                        : *kind == Output::txt ? "the keys start no run, so there are no words to write"
+                                               : "the keys start no run, so there is no sound to write";
                 return failed(2);
             }
-            if (!encode_wav(sound.samples, sound_rate, bytes, &error)) {
+            if (*kind == Output::csv) {
+                const std::string csv = last.table().csv();
+                bytes.assign(csv.begin(), csv.end());
+            } else if (*kind == Output::txt) {
+                for (const std::string& sentence : kept.words()) {
+                    bytes.insert(bytes.end(), sentence.begin(), sentence.end());
+                    bytes.push_back('\n');
+                }
+            } else if (!encode_wav(kept.samples(), sound_rate, bytes, &error)) {
                 error = path + ": " + error;
                 return failed(1);
             }

@@ -3,29 +3,28 @@
 // starts it afresh on Enter or a click, without loading again.
 //
 // The page keeps the visit's runs and saves what the render tool writes:
-// the cycle's listener keeps the run's figures, and the page asks for them
+// the run follower keeps the run's figures, and the page asks for them
 // (and for the screen's pixels) when a Save button is pressed, between the
 // program's waits. The figures are written out as text only then, not at
 // each frame.
 //
-// The run's sound is made here too and handed to the page a frame at a
-// time; the page plays it while its Sound switch is on.
+// The run's sound is handed to the page a frame at a time; the page plays
+// it while its Sound switch is on.
 
 #include <emscripten.h>
 #include <emscripten/stack.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/main_cycle.hpp"
 #include "core/console.hpp"
-#include "files/run_table.hpp"
 #include "files/runs_table.hpp"
 #include "files/screen_pixels.hpp"
+#include "follower/run_follower.hpp"
 #include "hosts/web/browser_host.hpp"
-#include "narration/narration.hpp"
-#include "sound/run_sound.hpp"
 
 namespace {
 
@@ -59,42 +58,9 @@ EM_JS(void, slingshot_page_reset_stack, (std::uintptr_t at), { stackRestore(at);
 
 // What the page saves: the screen the program shows and the latest run.
 const slingshot::Screen* shown = nullptr;
-slingshot::RunTable table;
-bool run_started = false;
+const slingshot::RunFollower* last_run = nullptr;
 std::string table_text;
 std::vector<std::uint8_t> picture;
-
-// The run's sound goes on whether or not the page plays it, so that the
-// Sound button turns it on in the middle of a run as it would have been;
-// its samples are made only while they are heard.
-slingshot::RunSound sound;
-
-void play(slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
-    const bool heard = slingshot_page_sound_heard() != 0;
-    const auto samples = sound.hear(event, p, heard);
-    const bool more = event == slingshot::CycleEvent::frame && !p.paused && !p.options.slow_update;
-    if (heard && !samples.empty()) slingshot_page_play(samples.data(), static_cast<int>(samples.size()), more ? 1 : 0);
-}
-
-// The table of runs and what the Save buttons save follow the cycle.
-void keep(slingshot::CycleEvent event, const slingshot::CycleProgress& p) {
-    switch (event) {
-    case slingshot::CycleEvent::run_start:
-        table = slingshot::RunTable{};
-        run_started = true;
-        slingshot_page_run_started(slingshot::scenario_name(p.options, p.options.slow_update).c_str());
-        return;
-    case slingshot::CycleEvent::frame:
-        if (p.frame > table.rows()) table.add(p.observed, p.state);
-        return;
-    case slingshot::CycleEvent::report:
-        slingshot_page_run_ended(
-            slingshot::runs_row({p.options, p.options.slow_update, p.figures}).c_str());
-        return;
-    default:
-        return;
-    }
-}
 
 using slingshot::BrowserHost;
 using slingshot::CycleEvent;
@@ -126,21 +92,43 @@ void follow(BrowserHost& host, CycleEvent event, const slingshot::CycleProgress&
     }
 }
 
-// The narrator's sentences of one moment are one message: a question with
-// its heading, the report, each as one.
-void tell(BrowserHost& host, slingshot::Narrator& narrator, CycleEvent event, const slingshot::CycleProgress& now) {
-    std::string message;
-    for (const std::string& sentence : narrator.tell(event, now)) {
-        if (!message.empty()) message += ' ';
-        message += sentence;
+// Where the page sends what it makes of a run: the table of runs and the
+// files' names to the page's runs, the sound to its player, the words to
+// its live region and caption.
+struct PageOutlet : slingshot::RunOutlet {
+    explicit PageOutlet(BrowserHost& host) : host(host) {}
+
+    void run_started(const slingshot::CycleProgress&, const slingshot::RunRecord& run) override {
+        slingshot_page_run_started(slingshot::scenario_name(run.choice, run.slow_update).c_str());
     }
-    if (message.empty()) return;
-    if (event == CycleEvent::question) {
-        host.ask(message);
-    } else {
-        host.say(message);
+    void run_ended(const slingshot::CycleProgress&, const slingshot::RunRecord& run) override {
+        slingshot_page_run_ended(slingshot::runs_row(run).c_str());
     }
-}
+    // The sound goes on whether or not the page plays it, so that the Sound
+    // button turns it on in the middle of a run as it would have been.
+    bool takes_sound() const override { return true; }
+    bool sound_heard() const override { return slingshot_page_sound_heard() != 0; }
+    void sound(const slingshot::CycleProgress&, std::span<const std::int16_t> samples, bool more) override {
+        slingshot_page_play(samples.data(), static_cast<int>(samples.size()), more ? 1 : 0);
+    }
+    // The sentences of one moment are one message: a question with its
+    // heading, the report, each as one.
+    bool takes_words() const override { return true; }
+    void words(const slingshot::CycleProgress&, CycleEvent event, const std::vector<std::string>& sentences) override {
+        std::string message;
+        for (const std::string& sentence : sentences) {
+            if (!message.empty()) message += ' ';
+            message += sentence;
+        }
+        if (event == CycleEvent::question) {
+            host.ask(message);
+        } else {
+            host.say(message);
+        }
+    }
+
+    BrowserHost& host;
+};
 
 } // namespace
 
@@ -149,7 +137,7 @@ extern "C" {
 // The latest run's figures so far as the render tool's CSV; empty before
 // the first run.
 EMSCRIPTEN_KEEPALIVE const char* slingshot_page_run_csv() {
-    table_text = run_started ? table.csv() : std::string();
+    table_text = last_run && last_run->has_run() ? last_run->table().csv() : std::string();
     return table_text.c_str();
 }
 
@@ -172,21 +160,21 @@ int main() {
     slingshot_page_sound_rate(slingshot::sound_rate);
     slingshot_page_set_up_runs(slingshot::runs_table_header);
     slingshot::BrowserHost host;
+    PageOutlet outlet(host);
+    slingshot::RunFollower follower(&outlet);
+    last_run = &follower;
     slingshot::CycleProgress progress;
-    slingshot::Narrator narrator;
+    // The keys field and the buttons first: a question's own words label
+    // the field after its number has.
     progress.listener = [&](CycleEvent event, const slingshot::CycleProgress& now) {
-        keep(event, now);
-        play(event, now);
         follow(host, event, now);
-        tell(host, narrator, event, now);
+        follower.follow(event, now);
     };
     for (;;) {
         // Where the stack stands between two starts of the program.
         const std::uintptr_t stack = emscripten_stack_get_current();
         slingshot::Console console(host);
         shown = &console.screen();
-        // Each new start of the program is told afresh.
-        narrator = slingshot::Narrator{};
         try {
             slingshot::main_cycle(console, &progress);
         } catch (const slingshot::ProgramEnded&) {
