@@ -317,6 +317,24 @@ class SeleniumPage:
         used = sum(t - before.get(pid, 0) for pid, t in after.items())
         return used / os.sysconf("SC_CLK_TCK") / elapsed
 
+    def open_tab(self, url):
+        """Opens url in a new tab of the same browser, which everything
+        after acts on; returns what switch_tab takes to act on it again.
+        The tab is a window of its own, so that both stay in view: a
+        browser gives a tab out of view no animation frames."""
+        self.driver.switch_to.new_window("window")
+        self.driver.get(url)
+        return self.driver.current_window_handle
+
+    def current_tab(self):
+        return self.driver.current_window_handle
+
+    def switch_tab(self, tab):
+        self.driver.switch_to.window(tab)
+
+    def reload(self):
+        self.driver.refresh()
+
     def stop(self):
         try:
             self.driver.quit()
@@ -460,6 +478,20 @@ class FirefoxPage:
 
     def click(self, selector="#screen"):
         self._ask({"click": selector})
+
+    def open_tab(self, url):
+        self.tab = self._ask({"newTab": url})
+        return self.tab
+
+    def current_tab(self):
+        return getattr(self, "tab", 0)
+
+    def switch_tab(self, tab):
+        self._ask({"tab": tab})
+        self.tab = tab
+
+    def reload(self):
+        self._ask({"reload": True})
 
     def browser_log(self):
         return []

@@ -4,7 +4,10 @@
 //   node tests/web/firefox.js FIREFOX URL WIDTH HEIGHT
 // Commands: {"js": body, "args": [...]} runs a function body in the page;
 // {"keys": [[key, modifiers...], ...]} presses keys; {"click": selector};
-// {"viewport": [width, height, device pixel ratio]}.
+// {"viewport": [width, height, device pixel ratio]}; {"newTab": url} opens
+// the url in a new tab, which the commands after it act on, and answers its
+// number (the first tab is 0); {"tab": number} acts on that tab again;
+// {"reload": true}.
 
 'use strict';
 const readline = require('readline');
@@ -16,7 +19,8 @@ async function main() {
     browser: 'firefox', executablePath, headless: true,
     defaultViewport: { width: Number(width), height: Number(height) },
   });
-  const page = await browser.newPage();
+  let page = await browser.newPage();
+  const pages = [page];
   const answer = (o) => process.stdout.write(JSON.stringify(o) + '\n');
   try {
     await page.goto(url);
@@ -43,6 +47,18 @@ async function main() {
         // A page zoomed in: fewer CSS pixels, each more device pixels.
         const [w, h, ratio] = command.viewport;
         await page.setViewport({ width: w, height: h, deviceScaleFactor: ratio });
+        answer({ value: null });
+      } else if ('newTab' in command) {
+        page = await browser.newPage();
+        pages.push(page);
+        await page.goto(command.newTab);
+        answer({ value: pages.length - 1 });
+      } else if ('tab' in command) {
+        page = pages[command.tab];
+        await page.bringToFront();
+        answer({ value: null });
+      } else if ('reload' in command) {
+        await page.reload();
         answer({ value: null });
       } else if ('click' in command) {
         await page.click(command.click);

@@ -19,6 +19,7 @@ import base64
 import csv
 import functools
 import io
+import json
 import http.server
 import os
 import shutil
@@ -1171,6 +1172,123 @@ def runs_table_after_two_runs_and_a_reload(t):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+DEFAULT_ROW = ["up", "small", "fast", "0", "51.64", "44.90", "38.59", "99.20", "escapes"]
+ALL_N_ROW = ["down", "large", "fast", "20", "51.64", "27.92", "40.69", "99.60", "falls back"]
+
+
+def rows_become(p, want, what):
+    """Waits a few seconds for the table to hold want."""
+    try:
+        browser.wait_for(what, lambda: table_rows(p) == want, 5)
+    except AssertionError:
+        raise AssertionError("%s: the table holds %r, want %r" % (what, table_rows(p), want)) from None
+
+
+def page_in_new_tab(t, url):
+    p = t.page
+    tab = p.open_tab(url)
+    browser.wait_for("the page's script in the new tab", lambda: p.js(
+        "return typeof slingshotPage !== 'undefined' || !document.getElementById('ended').hidden"), 10)
+    t.screen([], what="the first question in the new tab")
+    return tab
+
+
+def runs_table_in_two_tabs(t):
+    """Two tabs of the page keep one table: a run that ends in either is in
+    both, at once and after a reload; Clear in one clears both, and a run
+    after it brings no cleared row back."""
+    p = t.page
+    t.screen([], what="the first question")
+    first = p.current_tab()
+    finish_a_run(t, FAST_DEFAULT, [])
+    second = page_in_new_tab(t, p.js("return location.href"))
+    rows_become(p, [DEFAULT_ROW], "the second tab, opened, shows the first tab's run")
+    keys = finish_a_run(t, ["n", "Return"] * 4, [])
+    rows_become(p, [DEFAULT_ROW, ALL_N_ROW], "the second tab after its own run")
+    p.switch_tab(first)
+    rows_become(p, [DEFAULT_ROW, ALL_N_ROW], "the first tab, told of the second tab's run")
+    click_button(p, "clear-runs")
+    rows_become(p, [], "Clear in the first tab")
+    p.switch_tab(second)
+    rows_become(p, [], "the second tab, told of the Clear")
+    p.keys("x")
+    finish_a_run(t, FAST_DEFAULT, keys + ["x"])
+    rows_become(p, [DEFAULT_ROW], "a run in the second tab after the Clear")
+    p.switch_tab(first)
+    rows_become(p, [DEFAULT_ROW], "the first tab, told of the run after the Clear")
+    p.reload()
+    t.screen([], what="the first question after a reload")
+    rows_become(p, [DEFAULT_ROW], "the first tab after a reload")
+
+
+# Fills the page's storage to its last bytes with other keys.
+FILL_STORAGE = """
+    let n = 0;
+    for (let size = 1 << 20; size >= 1;) {
+      try { localStorage.setItem('filler-' + n, 'x'.repeat(size)); ++n; } catch (e) { size >>= 1; }
+    }
+    return n;"""
+
+RUNS_NOTE = """const note = document.getElementById('runs-kept');
+    return note.hidden ? null : note.textContent;"""
+
+
+def runs_table_with_a_full_storage(t):
+    """Where the page's storage is full (a file:// page shares it with every
+    other local page), a run's row is shown, and the page says once that
+    the table lasts only for the visit; once there is room again, the next
+    run stores the whole table, the rows that could not be kept with it."""
+    p = t.page
+    t.screen([], what="the first question")
+    expect(p.js(FILL_STORAGE) > 0, "the storage could not be filled")
+    keys = finish_a_run(t, FAST_DEFAULT, [])
+    rows_become(p, [DEFAULT_ROW], "a run with the storage full")
+    said = p.js(RUNS_NOTE)
+    expect(said is not None and said.startswith("This table lasts only for this visit"),
+           "with the storage full the page says %r" % said)
+    expect(p.js("return document.getElementById('runs-kept').getAttribute('role')") == "status",
+           "the note is not said as a status")
+    p.keys("x")
+    keys = finish_a_run(t, FAST_DEFAULT, keys + ["x"])
+    rows_become(p, [DEFAULT_ROW, DEFAULT_ROW], "a second run with the storage full")
+    expect(p.js(RUNS_NOTE) == said, "the second run changed the note to %r" % p.js(RUNS_NOTE))
+    p.js("Object.keys(localStorage).filter(k => k.startsWith('filler-')).forEach(k => localStorage.removeItem(k))")
+    p.keys("x")
+    finish_a_run(t, ["n", "Return"] * 4, keys + ["x"])
+    want = [DEFAULT_ROW, DEFAULT_ROW, ALL_N_ROW]
+    rows_become(p, want, "a run once there is room again")
+    expect(p.js(RUNS_NOTE) is None, "with room again the page still says %r" % p.js(RUNS_NOTE))
+    p.reload()
+    t.screen([], what="the first question after a reload")
+    rows_become(p, want, "after a reload, every row")
+
+
+def stored_rows_are_checked(t):
+    """What is stored is checked before it is shown: a row stored without
+    its newline is taken whole, and saved on a line of its own; a row of
+    another shape is left out."""
+    p = t.page
+    folder = downloads_to(p)
+    try:
+        t.screen([], what="the first question")
+        header = "speed,scale,update,mass m3,v3 str,v3 end,v3 escape,start angle m2,m3"
+        stored = {"header": header, "cleared": 0, "rows": [
+            {"id": "a", "at": 1, "row": ",".join(DEFAULT_ROW)},
+            {"id": "b", "at": 2, "row": "up,small,fast,0,51.64\n"},
+            {"id": "c", "at": 3, "row": "<img src=x>,small,fast,0,51.64,44.90,38.59,99.20,escapes\n"},
+            {"id": "d", "at": 4, "row": ",".join(ALL_N_ROW) + "\n"}]}
+        p.js("localStorage.setItem('slingshot-runs', arguments[0])", json.dumps(stored))
+        p.reload()
+        t.screen([], what="the first question after a reload")
+        rows_become(p, [DEFAULT_ROW, ALL_N_ROW], "the stored rows, checked")
+        click_button(p, "save-runs")
+        _, csv = downloaded(folder, "runs.csv")
+        want = header + "\n" + ",".join(DEFAULT_ROW) + "\n" + ",".join(ALL_N_ROW) + "\n"
+        expect(csv.decode() == want, "the saved runs: %r, want %r" % (csv, want))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def help_panel_says_what_the_program_makes(t):
     p = t.page
     t.screen([], what="the first question")
@@ -1355,6 +1473,11 @@ CASES = [
      saves_the_render_tools_files),
     ("the table of runs: two rows after two runs, kept across a reload, saved as CSV, cleared",
      runs_table_after_two_runs_and_a_reload),
+    ("the table of runs in two tabs: one table, in step; Clear in one clears both", runs_table_in_two_tabs),
+    ("the table of runs with the storage full: shown, said once to last for the visit, stored once there is room",
+     runs_table_with_a_full_storage),
+    ("the stored table is checked: a row without its newline saved on its own line, a row of another shape left out",
+     stored_rows_are_checked),
     ("the Help panel shows the program's own help", help_panel_says_what_the_program_makes),
     ("a desktop browser's first touch: the keys appear and the picture is drawn again beside them",
      first_touch_measures_the_picture_again),
@@ -1374,7 +1497,8 @@ CASES = [
 # The cases that need nothing of Chromium's own: run in every engine.
 EVERY_ENGINE = {"the_page", "finished_default_run", "all_answers_n", "single_step_in_slow_run", "escape_at_start_wait",
                 "escape_during_run", "key_at_end_wait", "keys_the_browser_keeps",
-                "the_live_region_merges_and_keeps", "s_held_to_the_report", "the_screen_reads_at_any_moment"}
+                "the_live_region_merges_and_keeps", "s_held_to_the_report", "the_screen_reads_at_any_moment",
+                "runs_table_in_two_tabs", "runs_table_with_a_full_storage"}
 
 # And those Firefox's driver can run too.
 FIREFOX_TOO = {"zoom_never_shrinks_the_picture"}

@@ -10,7 +10,6 @@ var slingshotRuns = (function () {
   var storageKey = 'slingshot-runs';
   var header = '';
   var scenario = '';   // the latest run's, for the files' names
-  var rows = [];       // the table's rows as the program made them, each ended by a newline
   var ready = false;
 
   function byId(id) { return document.getElementById(id); }
@@ -94,25 +93,88 @@ var slingshotRuns = (function () {
 
   // ---- the table of runs ----
 
-  function store() {
+  // The table is the device's, shared by every tab of the page: each row
+  // has an identity and the time it ended, and Clear leaves the time it
+  // cleared, so that what is stored and what a tab holds merge into one
+  // table, in the order the runs ended, without bringing cleared rows back.
+  // Each write merges with what is stored first; another tab's write comes
+  // as a storage event.
+  var kept = [];       // { id, at, row }, oldest first
+  var clearedAt = 0;   // rows that ended before this were cleared
+  var lasting = true;  // false while the storage refuses to keep the table
+
+  // A row as runs_row makes it; one stored without its newline is given it.
+  var rowShape = /^(up|down),(small|large),(slow|fast),(0|20),(-?\d+\.\d\d,){4}(escapes|falls back)$/;
+
+  function checkedRow(r) {
+    if (!r || typeof r.row !== 'string' || typeof r.id !== 'string' || typeof r.at !== 'number') return null;
+    var row = r.row.replace(/\n$/, '');
+    return rowShape.test(row) ? { id: r.id, at: r.at, row: row + '\n' } : null;
+  }
+
+  // What is stored, checked: null where nothing of this table is.
+  function readStored(text) {
+    var stored = null;
     try {
-      localStorage.setItem(storageKey, JSON.stringify({ header: header, rows: rows }));
+      stored = JSON.parse(text || 'null');
     } catch (e) {
-      // No storage (a private window's may be full or refused): the
-      // table lasts for the visit only.
+      return null;
+    }
+    // Rows of another table's shape are not this table's.
+    if (!stored || stored.header !== header || !Array.isArray(stored.rows)) return null;
+    var rows = stored.rows.map(function (r, i) {
+      // Rows stored before they had an identity.
+      return checkedRow(typeof r === 'string' ? { id: 'stored-' + i + '-' + r, at: 0, row: r } : r);
+    }).filter(function (r) { return r; });
+    return { rows: rows, clearedAt: typeof stored.cleared === 'number' ? stored.cleared : 0 };
+  }
+
+  function merge(stored) {
+    if (!stored) return;
+    clearedAt = Math.max(clearedAt, stored.clearedAt);
+    var seen = {};
+    kept.concat(stored.rows).forEach(function (r) { seen[r.id] = r; });
+    kept = Object.keys(seen).map(function (id) { return seen[id]; })
+      .filter(function (r) { return r.at >= clearedAt; })
+      .sort(function (a, b) { return a.at - b.at || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0); });
+  }
+
+  function storedText() {
+    try {
+      return localStorage.getItem(storageKey);
+    } catch (e) {
+      return null;
     }
   }
 
-  function restore() {
+  // Merges with what is stored, then stores the whole table. Where the
+  // storage refuses (full, or refused to the page), the table says that it
+  // lasts only for the visit, until a later write is taken.
+  function store() {
+    merge(readStored(storedText()));
+    var note = byId('runs-kept');
     try {
-      var kept = JSON.parse(localStorage.getItem(storageKey) || 'null');
-      // Rows of another table's shape are not this table's.
-      if (kept && kept.header === header && Array.isArray(kept.rows)) {
-        rows = kept.rows.filter(function (r) { return typeof r === 'string' && r.split(',').length === 9; });
-      }
+      localStorage.setItem(storageKey, JSON.stringify({
+        header: header, cleared: clearedAt,
+        rows: kept.map(function (r) { return { id: r.id, at: r.at, row: r.row }; }),
+      }));
+      lasting = true;
+      note.hidden = true;
     } catch (e) {
-      rows = [];
+      if (lasting) {
+        note.textContent = 'This table lasts only for this visit: the browser would not keep it (' +
+          (e && e.name ? e.name : 'storage refused') + ').';
+        note.hidden = false;
+      }
+      lasting = false;
     }
+  }
+
+  function newId() {
+    var bytes = new Uint8Array(8);
+    if (window.crypto && crypto.getRandomValues) crypto.getRandomValues(bytes);
+    else for (var i = 0; i < bytes.length; i++) bytes[i] = Math.floor(Math.random() * 256);
+    return Array.prototype.map.call(bytes, function (b) { return (b + 256).toString(16).slice(1); }).join('');
   }
 
   function addRowToTable(row) {
@@ -129,8 +191,8 @@ var slingshotRuns = (function () {
   function showRuns() {
     var body = byId('runs-table').tBodies[0];
     body.textContent = '';
-    rows.forEach(addRowToTable);
-    var none = rows.length === 0;
+    kept.forEach(function (r) { addRowToTable(r.row); });
+    var none = kept.length === 0;
     byId('runs-table').hidden = none;
     byId('no-runs').hidden = !none;
     byId('save-runs').disabled = none;
@@ -138,12 +200,28 @@ var slingshotRuns = (function () {
   }
 
   function saveRuns() {
-    download(new Blob([header + '\n' + rows.join('')], { type: 'text/csv' }), 'slingshot-runs.csv');
+    download(new Blob([header + '\n' + kept.map(function (r) { return r.row; }).join('')], { type: 'text/csv' }),
+      'slingshot-runs.csv');
   }
 
   function clearRuns() {
-    rows = [];
+    // Every row this tab has seen ended before now; one that ends in
+    // another tab at the same moment may go with them.
+    clearedAt = Date.now() + 1;
+    kept = [];
     store();
+    showRuns();
+  }
+
+  // Another tab has stored the table, or the storage was emptied.
+  function heard(event) {
+    if (event.key !== storageKey && event.key !== null) return;
+    if (event.newValue === null) {
+      clearedAt = Date.now() + 1;
+      kept = [];
+    } else {
+      merge(readStored(event.newValue));
+    }
     showRuns();
   }
 
@@ -156,7 +234,16 @@ var slingshotRuns = (function () {
     byId('save-table').addEventListener('click', saveTable);
     byId('save-runs').addEventListener('click', saveRuns);
     byId('clear-runs').addEventListener('click', clearRuns);
-    restore();
+    merge(readStored(storedText()));
+    window.addEventListener('storage', heard);
+    // A storage event can be missed (WebKitGTK gives a reloaded page none):
+    // a tab that comes back into use reads the table again.
+    var again = function () {
+      merge(readStored(storedText()));
+      showRuns();
+    };
+    window.addEventListener('focus', again);
+    document.addEventListener('visibilitychange', again);
     showRuns();
   }
 
@@ -176,7 +263,8 @@ var slingshotRuns = (function () {
     },
     runEnded: function (row) {
       setUp();
-      rows.push(row);
+      var ended = { id: newId(), at: Math.max(Date.now(), clearedAt), row: row };
+      kept.push(ended);
       store();
       showRuns();
     },
