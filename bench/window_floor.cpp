@@ -24,6 +24,7 @@
 #include "app/frame_control.hpp"
 #include "app/main_cycle.hpp"
 #include "core/console.hpp"
+#include "core/pc_clock.hpp"
 #include "view/window_drawing.hpp"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/frame_control.hpp"
+#include "core/pc_clock.hpp"
 #include "support/program.hpp"
 #include "support/screen_text.hpp"
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/pc_clock.hpp"
 #include "core/utf8.hpp"
 
 namespace slingshot {

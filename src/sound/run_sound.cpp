@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/host.hpp"
+#include "core/pc_clock.hpp"
 
 namespace slingshot {
 namespace {

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/pc_clock.hpp"
 #include "hosts/sdl/ending_signals.hpp"
 #include "hosts/sdl/sdl_keys.hpp"
 #include "view/window_drawing.hpp"

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/pc_clock.hpp"
 #include "view/scaler.hpp"
 
 // The page's side of each call is in web/page.js (slingshotPage). The

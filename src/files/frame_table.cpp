@@ -1,0 +1,31 @@
+#include "files/frame_table.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+namespace slingshot {
+
+void FrameTable::add(const FrameObservables& o, const BodyState& state) {
+    const double row[columns] = {static_cast<double>(o.frame), o.frame * base_time_step, state.x2, state.y2, state.x3,
+                                 state.y3, o.speed2, o.speed3, o.d23, o.d13, o.radial3, o.escape3,
+                                 o.radial3 / o.escape3};
+    numbers_.append(reinterpret_cast<const char*>(row), sizeof row);
+}
+
+std::string FrameTable::csv() const {
+    std::string text = std::string(frame_table_header) + "\n";
+    char number[32];
+    for (std::size_t at = 0; at < numbers_.size(); at += row_bytes) {
+        double row[columns];
+        std::memcpy(row, numbers_.data() + at, sizeof row);
+        text += std::to_string(static_cast<int>(row[0]));
+        for (std::size_t c = 1; c < columns; ++c) {
+            std::snprintf(number, sizeof number, ",%.17g", row[c]);
+            text += number;
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+} // namespace slingshot
