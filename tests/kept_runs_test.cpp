@@ -22,6 +22,7 @@
 
 #include "files/output_file.hpp"
 #include "programs/kept_runs.hpp"
+#include "support/files.hpp"
 #include "support/known_figures.hpp"
 #include "support/program.hpp"
 
@@ -30,28 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ScratchFolder {
-    fs::path path;
-    ScratchFolder() {
-        char name[] = "/tmp/slingshot-kept-XXXXXX";
-        path = ::mkdtemp(name);
-    }
-    ~ScratchFolder() { fs::remove_all(path); }
-};
-
-std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testing::file_text;
+using testing::names_in;
+using testing::ScratchFolder;
 
 // The whole program, headless, on one scenario, its cycle followed as the
 // window follows it.
@@ -96,7 +78,7 @@ TEST(KeptRuns, EachFinishedRunAppendsItsRowWithTheVerdict) {
                       known.choice.speed_down ? "falls back" : "escapes");
         want += row;
     }
-    EXPECT_EQ(read(path), want);
+    EXPECT_EQ(file_text(path), want);
     EXPECT_FALSE(kept.take_append_error());
 }
 
@@ -126,7 +108,7 @@ TEST(KeptRuns, OnlyATableOfRunsIsTakenAndWhatIsRefusedIsLeftAsItWas) {
         std::string error;
         EXPECT_EQ(open_runs_file(path.string(), not_table, error), c.taken) << c.what << ": " << error;
         EXPECT_EQ(not_table, !c.taken) << c.what;
-        EXPECT_EQ(read(path), c.after) << c.what;
+        EXPECT_EQ(file_text(path), c.after) << c.what;
         EXPECT_EQ(names_in(folder.path), std::vector<std::string>{"runs.csv"}) << c.what;
     }
 }
@@ -169,7 +151,7 @@ TEST(KeptRuns, ARowTheDiskHadNoRoomForIsTakenBackWhole) {
         if (appended) table += row;
     }
     EXPECT_NE(error.find("No space left"), std::string::npos) << error;
-    EXPECT_EQ(read(path), table);
+    EXPECT_EQ(file_text(path), table);
     bool not_table = true;
     EXPECT_TRUE(open_runs_file(path.string(), not_table, error)) << error;
     ::umount(folder.path.c_str());
@@ -198,12 +180,12 @@ TEST(KeptRuns, SavingMidRunGivesTheFramesSoFarAndNeverTakesANameInUse) {
     EXPECT_EQ(said[0], "saved " + stem + "-2.png and .csv in " + folder.path.string());
     EXPECT_EQ(names_in(folder.path), (std::vector<std::string>{stem + "-2.csv", stem + "-2.png", stem + "-3.csv",
                                                                stem + "-3.png", stem + ".png"}));
-    EXPECT_EQ(read(folder.path / (stem + ".png")), "mine");
-    const std::string csv = read(folder.path / (stem + "-2.csv"));
+    EXPECT_EQ(file_text(folder.path / (stem + ".png")), "mine");
+    const std::string csv = file_text(folder.path / (stem + "-2.csv"));
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 101) << "the header and the first 100 frames";
     EXPECT_EQ(csv.rfind("\n100,", csv.size() - 2) != std::string::npos, true);
-    EXPECT_EQ(read(folder.path / (stem + "-3.csv")), csv);
-    EXPECT_EQ(read(folder.path / (stem + "-2.png")).substr(1, 3), "PNG");
+    EXPECT_EQ(file_text(folder.path / (stem + "-3.csv")), csv);
+    EXPECT_EQ(file_text(folder.path / (stem + "-2.png")).substr(1, 3), "PNG");
 }
 
 TEST(KeptRuns, ThePicturesFolderAsTheUserDirectoriesNameIt) {
@@ -345,12 +327,12 @@ TEST(KeptRuns, ATableWithCrLfOrAByteOrderMarkIsTakenInItsOwnForm) {
         bool not_table = true;
         std::string error;
         ASSERT_TRUE(open_runs_file(path.string(), not_table, error)) << c.what << ": " << error;
-        EXPECT_EQ(read(path), c.before) << c.what;
+        EXPECT_EQ(file_text(path), c.before) << c.what;
         KeptRuns kept;
         kept.append_runs_to(path.string());
         run_followed(kept, testing::scenario_options(false, false, false));
         EXPECT_FALSE(kept.take_append_error()) << c.what;
-        EXPECT_EQ(read(path), c.before + row + c.line_end) << c.what;
+        EXPECT_EQ(file_text(path), c.before + row + c.line_end) << c.what;
     }
 }
 
@@ -410,9 +392,9 @@ TEST(KeptRuns, EachRowOpensTheTableAgainAsItIsThen) {
             EXPECT_EQ(said->substr(0, path.string().size() + c.error.size()), path.string() + c.error) << c.what;
         }
         if (fs::is_symlink(path)) {
-            EXPECT_EQ(read(folder->path / "target.csv"), header + row) << c.what;
+            EXPECT_EQ(file_text(folder->path / "target.csv"), header + row) << c.what;
         } else if (fs::is_regular_file(path)) {
-            EXPECT_EQ(read(path), c.after) << c.what;
+            EXPECT_EQ(file_text(path), c.after) << c.what;
         }
     }
 }
@@ -427,7 +409,7 @@ TEST(KeptRuns, ATableNamedByALinkToNothingIsMadeWhereItLeads) {
     std::string error;
     ASSERT_TRUE(open_runs_file(link.string(), not_table, error)) << error;
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(read(folder.path / "target.csv"), std::string(runs_table_header) + "\n");
+    EXPECT_EQ(file_text(folder.path / "target.csv"), std::string(runs_table_header) + "\n");
 }
 
 } // namespace

@@ -28,10 +28,11 @@
 
 #include "programs/key_script.hpp"
 #include "follower/run_follower.hpp"
-#include "files/run_table.hpp"
+#include "files/frame_table.hpp"
 #include "physics/model.hpp"
 #include "files/gif_file.hpp"
 #include "files/output_file.hpp"
+#include "support/files.hpp"
 #include "support/known_figures.hpp"
 
 namespace slingshot {
@@ -42,7 +43,7 @@ namespace {
 struct TableRow {
     std::vector<double> values; // in the header's order, frame first
     double operator[](const std::string& column) const {
-        std::stringstream header(run_table_header);
+        std::stringstream header(frame_table_header);
         std::string name;
         for (std::size_t i = 0; std::getline(header, name, ','); ++i) {
             if (name == column) return values.at(i);
@@ -78,14 +79,14 @@ Table read_table(const std::string& csv) {
 // The table of the first `frames` frames of a run, a row added as each is
 // computed.
 std::string run_csv(const ScenarioChoice& choice, int frames = frames_per_run) {
-    RunTable table;
+    FrameTable table;
     ModelRun run(choice);
     while (run.last_frame().frame < frames) table.add(run.advance(), run.state());
     EXPECT_EQ(table.rows(), frames);
     return table.csv();
 }
 
-TEST(RunTable, HeaderAndOneRowOfThirteenNumbersPerFrame) {
+TEST(FrameTable, HeaderAndOneRowOfThirteenNumbersPerFrame) {
     const std::string csv = run_csv(ScenarioChoice{});
     const Table t = read_table(csv);
     EXPECT_EQ(t.header, "frame,time,x2,y2,x3,y3,speed2,speed3,d23,d13,radial3,escape3,escape_fraction");
@@ -99,11 +100,11 @@ TEST(RunTable, HeaderAndOneRowOfThirteenNumbersPerFrame) {
     const Table part = read_table(run_csv(ScenarioChoice{}, 300));
     ASSERT_EQ(part.rows.size(), 300u);
     EXPECT_EQ(part.rows.back()["frame"], 300.0);
-    EXPECT_EQ(read_table(RunTable{}.csv()).rows.size(), 0u);
+    EXPECT_EQ(read_table(FrameTable{}.csv()).rows.size(), 0u);
 }
 
 // The figures the model is known by, read back from the default run's rows.
-TEST(RunTable, DefaultRunRowsGiveTheModelsFigures) {
+TEST(FrameTable, DefaultRunRowsGiveTheModelsFigures) {
     const Table t = read_table(run_csv(ScenarioChoice{}));
     ASSERT_EQ(t.rows.size(), 625u);
     const TableRow& first = t.rows.front();
@@ -132,7 +133,7 @@ TEST(RunTable, DefaultRunRowsGiveTheModelsFigures) {
 
 // Every number reads back as the very double the model computed, and the
 // last row holds the report's figures, for each of the eight runs.
-TEST(RunTable, RowsAreTheModelsDoublesAndTheLastRowTheReport) {
+TEST(FrameTable, RowsAreTheModelsDoublesAndTheLastRowTheReport) {
     for (const testing::KnownRun& c : testing::known_runs) {
         SCOPED_TRACE(testing::scenario_name(c.choice));
         const Table t = read_table(run_csv(c.choice));
@@ -162,7 +163,7 @@ TEST(RunTable, RowsAreTheModelsDoublesAndTheLastRowTheReport) {
 
 // The table the render tool writes for a script of keys is the last run
 // the program drew, a row for each frame it showed, once.
-TEST(RunTable, TheFramesOfTheLastRunAsTheProgramDrewThem) {
+TEST(FrameTable, TheFramesOfTheLastRunAsTheProgramDrewThem) {
     const std::vector<std::string> run = {"Return", "Return", "Return", "Return", "space"};
     struct Case {
         const char* what;
@@ -201,30 +202,8 @@ TEST(RunTable, TheFramesOfTheLastRunAsTheProgramDrewThem) {
 
 // ---- the GIF ----------------------------------------------------------------
 
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string name = (std::filesystem::temp_directory_path() / "slingshot-files-XXXXXX").string();
-        if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = name;
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-    std::vector<std::string> names() const {
-        std::vector<std::string> n;
-        for (const auto& e : std::filesystem::directory_iterator(path_)) n.push_back(e.path().filename().string());
-        std::sort(n.begin(), n.end());
-        return n;
-    }
-
-private:
-    std::filesystem::path path_;
-};
-
-std::string file_text(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing::file_text;
+using testing::ScratchFolder;
 
 struct GifPicture {
     PixelRect rect;
@@ -406,7 +385,7 @@ std::span<const unsigned char> bytes_of(const std::string& s) {
 
 TEST(ReplaceFile, WritesANewFileAndReplacesAnOldOneWithNothingElseLeft) {
     ScratchFolder folder;
-    const std::string path = (folder.path() / "run.csv").string();
+    const std::string path = (folder.path / "run.csv").string();
     std::string error;
     ASSERT_TRUE(replace_file(path, bytes_of("first\n"), &error)) << error;
     EXPECT_EQ(file_text(path), "first\n");
@@ -417,16 +396,16 @@ TEST(ReplaceFile, WritesANewFileAndReplacesAnOldOneWithNothingElseLeft) {
 
 TEST(ReplaceFile, APlaceThatCannotBeWrittenLeavesNothingBehind) {
     ScratchFolder folder;
-    std::filesystem::create_directory(folder.path() / "a folder.gif");
+    std::filesystem::create_directory(folder.path / "a folder.gif");
     struct Case {
         std::string name;
         std::string path;
         std::string reason;
     };
     const Case cases[] = {
-        {"a folder that is not there", (folder.path() / "missing" / "run.gif").string(), "No such file or directory"},
-        {"a folder where the file should go", (folder.path() / "a folder.gif").string(), "Is a directory"},
-        {"a name ending in a slash", folder.path().string() + "/", "Is a directory"},
+        {"a folder that is not there", (folder.path / "missing" / "run.gif").string(), "No such file or directory"},
+        {"a folder where the file should go", (folder.path / "a folder.gif").string(), "Is a directory"},
+        {"a name ending in a slash", folder.path.string() + "/", "Is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,7 +414,7 @@ TEST(ReplaceFile, APlaceThatCannotBeWrittenLeavesNothingBehind) {
         EXPECT_NE(error.find(c.path), std::string::npos) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(folder.names(), std::vector<std::string>{"a folder.gif"});
-        EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "a folder.gif"));
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path / "a folder.gif"));
     }
 }
 
@@ -500,14 +479,14 @@ TEST(ReplaceFile, WritesThroughLinksAndKeepsTheModeOfWhatItReplaces) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
-        c.make(folder.path());
+        c.make(folder.path);
         std::string error;
-        EXPECT_TRUE(replace_file((folder.path() / "out.gif").string(), bytes_of("new"), &error)) << error;
+        EXPECT_TRUE(replace_file((folder.path / "out.gif").string(), bytes_of("new"), &error)) << error;
         std::vector<std::string> want = c.after;
         for (std::string& w : want) {
-            if (const auto at = w.find("FOLDER"); at != std::string::npos) w.replace(at, 6, folder.path().string());
+            if (const auto at = w.find("FOLDER"); at != std::string::npos) w.replace(at, 6, folder.path.string());
         }
-        EXPECT_EQ(tree(folder.path()), want);
+        EXPECT_EQ(tree(folder.path), want);
     }
     ::umask(umask_was);
 }
@@ -564,15 +543,15 @@ TEST(ReplaceFile, WritesItsHiddenFileInTheFolderOfTheFileALinkLeadsTo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchFolder folder;
-        fs::create_directory(folder.path() / "links");
-        fs::create_directory(folder.path() / "kept");
-        if (c.exists) std::ofstream(folder.path() / "kept" / "real.gif") << "old";
-        fs::create_symlink("real.gif", folder.path() / "kept" / "middle.gif");
-        fs::create_symlink(c.link, folder.path() / "links" / "out.gif");
-        FolderWatch watch({folder.path() / "links", folder.path() / "kept"});
+        fs::create_directory(folder.path / "links");
+        fs::create_directory(folder.path / "kept");
+        if (c.exists) std::ofstream(folder.path / "kept" / "real.gif") << "old";
+        fs::create_symlink("real.gif", folder.path / "kept" / "middle.gif");
+        fs::create_symlink(c.link, folder.path / "links" / "out.gif");
+        FolderWatch watch({folder.path / "links", folder.path / "kept"});
         std::string error;
-        ASSERT_TRUE(replace_file((folder.path() / "links" / "out.gif").string(), bytes_of("new"), &error)) << error;
-        EXPECT_EQ(file_text(folder.path() / "kept" / "real.gif"), "new");
+        ASSERT_TRUE(replace_file((folder.path / "links" / "out.gif").string(), bytes_of("new"), &error)) << error;
+        EXPECT_EQ(file_text(folder.path / "kept" / "real.gif"), "new");
         EXPECT_EQ(watch.events(), (std::vector<std::string>{"kept/.real.gif.*.part", "kept/real.gif"}));
     }
 }
@@ -629,7 +608,7 @@ TEST(ReplaceFile, KeepsTheACLsAndExtendedAttributesOfWhatItReplaces) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchFolder folder;
-        const fs::path path = folder.path() / "out.png";
+        const fs::path path = folder.path / "out.png";
         std::ofstream(path) << "old";
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
         if (!c.acl.empty() && ::setxattr(path.c_str(), "system.posix_acl_access", c.acl.data(), c.acl.size(), 0) != 0) {
@@ -641,7 +620,7 @@ TEST(ReplaceFile, KeepsTheACLsAndExtendedAttributesOfWhatItReplaces) {
             return;
         }
         if (c.folder_default) {
-            ASSERT_EQ(::setxattr(folder.path().c_str(), "system.posix_acl_default", open_default.data(),
+            ASSERT_EQ(::setxattr(folder.path.c_str(), "system.posix_acl_default", open_default.data(),
                                  open_default.size(), 0), 0);
         }
         struct stat before {};
@@ -670,21 +649,21 @@ TEST(ReplaceFile, KeepsTheACLsAndExtendedAttributesOfWhatItReplaces) {
 TEST(ReplaceFile, WritesInPlaceThroughALinkTheSystemFollowsByItself) {
     namespace fs = std::filesystem;
     ScratchFolder folder;
-    const fs::path file = folder.path() / "held.csv";
+    const fs::path file = folder.path / "held.csv";
     std::ofstream(file) << "an old text, longer than the new";
     const int held = ::open(file.c_str(), O_WRONLY);
     ASSERT_GE(held, 0);
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
     const std::string to_file = "/proc/self/fd/" + std::to_string(held);
-    fs::create_symlink(to_file, folder.path() / "out.csv");
+    fs::create_symlink(to_file, folder.path / "out.csv");
     struct Case {
         std::string path;
         bool to_pipe;
     };
     const Case cases[] = {
         {to_file, false},
-        {(folder.path() / "out.csv").string(), false},
+        {(folder.path / "out.csv").string(), false},
         {"/proc/self/fd/" + std::to_string(pipe_fds[1]), true},
     };
     for (const Case& c : cases) {
@@ -716,7 +695,7 @@ TEST(ReplaceFile, WritesInPlaceThroughALinkTheSystemFollowsByItself) {
 TEST(ReplaceFile, WritesInPlaceAFileWithOtherNames) {
     namespace fs = std::filesystem;
     ScratchFolder folder;
-    const fs::path first = folder.path() / "a.csv", second = folder.path() / "b.csv";
+    const fs::path first = folder.path / "a.csv", second = folder.path / "b.csv";
     std::ofstream(first) << "old";
     fs::create_hard_link(first, second);
     std::string error;
@@ -741,7 +720,7 @@ TEST(ReplaceFile, KeepsTheOwnerAndGroupOfWhatItReplaces) {
         std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode));
         SCOPED_TRACE(octal);
         ScratchFolder folder;
-        const fs::path path = folder.path() / "out.png";
+        const fs::path path = folder.path / "out.png";
         std::ofstream(path) << "old";
         if (::chown(path.c_str(), other_user, other_group) != 0) {
             std::cout << "skipped: giving a file to another user needs root\n";
@@ -765,9 +744,9 @@ TEST(ReplaceFile, KeepsTheOwnerAndGroupOfWhatItReplaces) {
 TEST(ReplaceFile, WritesStraightToADeviceOrAPipeAndFailsWhenItCannot) {
     namespace fs = std::filesystem;
     ScratchFolder folder;
-    const fs::path null = folder.path() / "null", full = folder.path() / "full", pipe = folder.path() / "pipe";
+    const fs::path null = folder.path / "null", full = folder.path / "full", pipe = folder.path / "pipe";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    fs::create_symlink("full", folder.path() / "full.png");
+    fs::create_symlink("full", folder.path / "full.png");
     const bool devices = ::mknod(null.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0 &&
                          ::mknod(full.c_str(), S_IFCHR | 0600, ::makedev(1, 7)) == 0;
     struct Case {
@@ -779,7 +758,7 @@ TEST(ReplaceFile, WritesStraightToADeviceOrAPipeAndFailsWhenItCannot) {
         {pipe, true, false},
         {null, true, true},
         {full, false, true},
-        {folder.path() / "full.png", false, true},
+        {folder.path / "full.png", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());
@@ -804,7 +783,7 @@ TEST(ReplaceFile, WritesStraightToADeviceOrAPipeAndFailsWhenItCannot) {
         }
         // Each is still what it was, and the link still leads to its device.
         EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
-        EXPECT_EQ(fs::read_symlink(folder.path() / "full.png"), "full");
+        EXPECT_EQ(fs::read_symlink(folder.path / "full.png"), "full");
         if (devices) {
             EXPECT_TRUE(fs::is_character_file(fs::symlink_status(null)));
             EXPECT_TRUE(fs::is_character_file(fs::symlink_status(full)));

@@ -19,7 +19,7 @@ RunFollower::RunFollower(RunOutlet* outlet) : outlet_(outlet ? outlet : &nowhere
 void RunFollower::start_run(const CycleProgress& p) {
     run_cycle_ = p.cycle;
     record_ = RunRecord{p.options, p.options.slow_update, {}};
-    table_ = RunTable{};
+    table_ = FrameTable{};
 }
 
 void RunFollower::follow(CycleEvent event, const CycleProgress& p) {
@@ -29,9 +29,8 @@ void RunFollower::follow(CycleEvent event, const CycleProgress& p) {
         outlet_->run_started(p, record_);
         break;
     case CycleEvent::frame:
-        // A frame is told once however often it is shown; the check keeps
-        // a follower wired in mid-run from taking one twice.
-        if (p.frame > table_.rows()) table_.add(p.observed, p.state);
+        // Told once, however often it is shown while paused.
+        table_.add(p.observed, p.state);
         break;
     case CycleEvent::report:
         record_.figures = p.figures;

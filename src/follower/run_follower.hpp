@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/cycle_progress.hpp"
-#include "files/run_table.hpp"
+#include "files/frame_table.hpp"
 #include "files/runs_table.hpp"
 #include "narration/narration.hpp"
 #include "sound/run_sound.hpp"
@@ -66,7 +66,7 @@ public:
     bool has_run() const { return run_cycle_ != 0; }
     int run_cycle() const { return run_cycle_; } // 0 before the first run
     const RunRecord& record() const { return record_; }
-    const RunTable& table() const { return table_; }
+    const FrameTable& table() const { return table_; }
 
 private:
     void start_run(const CycleProgress& progress);
@@ -76,7 +76,7 @@ private:
     RunSound sound_;
     int run_cycle_ = 0;
     RunRecord record_;
-    RunTable table_;
+    FrameTable table_;
 };
 
 } // namespace slingshot
