@@ -1,10 +1,186 @@
 #include "programs/command_line.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
+#include "core/keys.hpp"
+#include "core/utf8.hpp"
+#include "physics/model.hpp"
+
 namespace slingshot {
+namespace {
+
+// A whole number and nothing else.
+std::optional<int> whole_number(const std::string& text) {
+    int n = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return n;
+}
+
+// One character in UTF-8, as a window delivers what is typed: é as well as
+// e. A single byte is taken as it is.
+bool is_one_character(const std::string& name) {
+    if (name.size() == 1) return true;
+    std::size_t pos = 0;
+    if (name.empty()) return false;
+    next_code_point(name, pos);
+    // A malformed sequence decodes one byte at a time.
+    return pos == name.size();
+}
+
+std::optional<std::string> key_named(const std::string& name) {
+    if (name == "Return") return std::string(1, key_enter);
+    if (name == "Escape") return std::string(1, key_escape);
+    if (name == "BackSpace") return std::string(1, key_backspace);
+    if (name == "Tab") return std::string(1, key_tab);
+    if (name == "space") return std::string(" ");
+    if (name.size() >= 2 && name[0] == 'F') {
+        const auto n = whole_number(name.substr(1));
+        if (n && *n >= 1 && *n <= 10) return extended_key(static_cast<unsigned char>(key_code::f1 + *n - 1));
+        if (n && *n == 11) return extended_key(key_code::f11);
+        if (n && *n == 12) return extended_key(key_code::f12);
+        return std::nullopt;
+    }
+    if (is_one_character(name)) return name;
+    return std::nullopt;
+}
+
+bool asks_help(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+bool asks_version(const std::string& arg) { return arg == "--version" || arg == "-V"; }
+
+std::optional<RenderOutput> output_kind(const std::string& path) {
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    if (extension == "png") return RenderOutput::png;
+    if (extension == "gif") return RenderOutput::gif;
+    if (extension == "csv") return RenderOutput::csv;
+    if (extension == "txt") return RenderOutput::txt;
+    if (extension == "wav") return RenderOutput::wav;
+    return std::nullopt;
+}
+
+} // namespace
+
+WindowCommand parse_window_command(const std::vector<std::string>& args) {
+    WindowCommand c;
+    std::size_t next = 0;
+    for (; next < args.size(); ++next) {
+        const std::string& arg = args[next];
+        if (arg == "--whole-scale" || arg == "-w") {
+            c.whole_scale = true;
+        } else if (arg == "--sound") {
+            c.sound = true;
+        } else if (arg == "--runs" || arg.rfind("--runs=", 0) == 0) {
+            if (arg == "--runs" && next + 1 >= args.size()) {
+                c.error = "'--runs' needs a file";
+                return c;
+            }
+            c.runs_path = arg == "--runs" ? args[++next] : arg.substr(7);
+            if (c.runs_path.empty()) {
+                c.error = "'--runs' needs a file";
+                return c;
+            }
+        } else if (arg == "--describe") {
+            c.describe = true;
+        } else if (arg == "--speak") {
+            c.speak = true;
+        } else {
+            break;
+        }
+    }
+    if (next == args.size()) return c;
+    const std::string& first = args[next];
+    if (!asks_help(first) && !asks_version(first)) {
+        c.error = (first.size() > 1 && first[0] == '-' ? "unknown option '" : "unexpected argument '") + first + "'";
+    } else if (next + 1 < args.size()) {
+        c.error = "unexpected argument '" + args[next + 1] + "' after '" + first + "'";
+    } else {
+        c.ask = asks_help(first) ? WindowCommand::Ask::help : WindowCommand::Ask::version;
+    }
+    return c;
+}
+
+std::optional<ScriptedKey> parse_key(const std::string& argument) {
+    ScriptedKey p;
+    p.argument = argument;
+    std::string name = argument;
+    if (argument.size() > 2 && argument[0] == '@') {
+        const auto colon = argument.find(':');
+        if (colon == std::string::npos) return std::nullopt;
+        const std::string frame = argument.substr(1, colon - 1);
+        if (frame == "?") {
+            p.frame = -1;
+        } else {
+            const auto n = whole_number(frame);
+            if (!n || *n < 1 || *n > frames_per_run) return std::nullopt;
+            p.frame = *n;
+        }
+        name = argument.substr(colon + 1);
+    }
+    const auto key = key_named(name);
+    if (!key) return std::nullopt;
+    p.key = *key;
+    return p;
+}
+
+RenderCommand parse_render_command(const std::vector<std::string>& args) {
+    RenderCommand c;
+    const auto wrong = [&c](std::string why) {
+        c.error = std::move(why);
+        return c;
+    };
+    if (args.empty()) return wrong("no output file given");
+    if (asks_help(args[0]) || asks_version(args[0])) {
+        if (args.size() > 1) return wrong("unexpected argument '" + args[1] + "' after '" + args[0] + "'");
+        c.ask = asks_version(args[0]) ? RenderCommand::Ask::version : RenderCommand::Ask::help;
+        return c;
+    }
+    bool match = false;
+    std::size_t i = 0;
+    for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; ++i) {
+        if (args[i] == "--") {
+            ++i;
+            break;
+        }
+        if (args[i] == "--cursor") {
+            c.cursor = true;
+        } else if (args[i] == "--match") {
+            match = true;
+        } else {
+            return wrong("unknown option '" + args[i] + "'");
+        }
+    }
+    if (match) c.ask = RenderCommand::Ask::match;
+    if (i >= args.size()) return wrong(match ? "no capture to match given" : "no output file given");
+    c.path = args[i++];
+    const std::optional<RenderOutput> kind = output_kind(c.path);
+    if (!kind) {
+        return wrong("cannot tell what to write to '" + c.path + "': OUT must end in .png, .gif, .csv, .txt or .wav");
+    }
+    c.output = *kind;
+    if (match && c.output != RenderOutput::png) {
+        return wrong("--match compares with a .png capture, not '" + c.path + "'");
+    }
+    if (c.cursor && (c.output == RenderOutput::csv || c.output == RenderOutput::txt || c.output == RenderOutput::wav)) {
+        const char* extension = c.output == RenderOutput::csv ? "csv" : c.output == RenderOutput::txt ? "txt" : "wav";
+        return wrong("--cursor draws the cursor into a picture; a ." + std::string(extension) + " has none");
+    }
+    for (; i < args.size(); ++i) {
+        const auto p = parse_key(args[i]);
+        if (!p) return wrong("not a key: '" + args[i] + "'");
+        c.search = c.search || p->frame == -1;
+        c.keys.push_back(*p);
+    }
+    if (c.search && !match) return wrong("@?: needs --match");
+    return c;
+}
 
 int print_to_stdout(std::string_view program, std::string_view text) {
     errno = 0;

@@ -1,9 +1,56 @@
 #pragma once
-// What both programs' command lines share.
+// The two programs' command lines: what each asks for, or why it is wrong,
+// and what both share.
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace slingshot {
+
+// What the window's command line asks for.
+struct WindowCommand {
+    enum class Ask { run, help, version };
+    Ask ask = Ask::run;
+    bool whole_scale = false; // -w, --whole-scale
+    std::string runs_path;    // --runs FILE, --runs=FILE
+    bool sound = false;       // --sound
+    bool describe = false;    // --describe
+    bool speak = false;       // --speak
+    // A wrong command line: why, in a few words (the usage follows it).
+    std::string error;
+};
+
+// The arguments after the program's name.
+WindowCommand parse_window_command(const std::vector<std::string>& args);
+
+// A key of the render tool's script.
+struct ScriptedKey {
+    std::string key;
+    int frame = 0;        // 0: at the next wait for a key; -1: the frame to search for
+    std::string argument; // as it was given, to name it in a message
+};
+
+// KEY or @N:KEY (@?:KEY); nullopt when the argument names no key.
+std::optional<ScriptedKey> parse_key(const std::string& argument);
+
+// What the render tool writes, by OUT's extension.
+enum class RenderOutput { png, gif, csv, txt, wav };
+
+// What the render tool's command line asks for.
+struct RenderCommand {
+    enum class Ask { render, match, help, version };
+    Ask ask = Ask::render;
+    bool cursor = false;             // --cursor
+    std::string path;                // OUT, or the capture to match
+    RenderOutput output = RenderOutput::png;
+    std::vector<ScriptedKey> keys;
+    bool search = false;             // some key is @?:KEY
+    std::string error;               // as for WindowCommand
+};
+
+RenderCommand parse_render_command(const std::vector<std::string>& args);
 
 // Writes text to standard output and checks that it got there, as the GNU
 // tools do: when it could not be written (a full disk, a closed output),

@@ -1,77 +1,12 @@
 #include "programs/key_script.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
-#include "core/utf8.hpp"
 #include "files/gif_file.hpp"
 #include "hosts/headless/headless_host.hpp"
 
 namespace slingshot {
-namespace {
-
-// A whole number and nothing else.
-std::optional<int> whole_number(const std::string& text) {
-    int n = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return n;
-}
-
-// One character in UTF-8, as a window delivers what is typed: é as well as
-// e. A single byte is taken as it is.
-bool is_one_character(const std::string& name) {
-    if (name.size() == 1) return true;
-    std::size_t pos = 0;
-    if (name.empty()) return false;
-    next_code_point(name, pos);
-    // A malformed sequence decodes one byte at a time.
-    return pos == name.size();
-}
-
-std::optional<std::string> key_named(const std::string& name) {
-    if (name == "Return") return std::string(1, key_enter);
-    if (name == "Escape") return std::string(1, key_escape);
-    if (name == "BackSpace") return std::string(1, key_backspace);
-    if (name == "Tab") return std::string(1, key_tab);
-    if (name == "space") return std::string(" ");
-    if (name.size() >= 2 && name[0] == 'F') {
-        const auto n = whole_number(name.substr(1));
-        if (n && *n >= 1 && *n <= 10) return extended_key(static_cast<unsigned char>(key_code::f1 + *n - 1));
-        if (n && *n == 11) return extended_key(key_code::f11);
-        if (n && *n == 12) return extended_key(key_code::f12);
-        return std::nullopt;
-    }
-    if (is_one_character(name)) return name;
-    return std::nullopt;
-}
-
-} // namespace
-
-std::optional<ScriptedKey> parse_key(const std::string& argument) {
-    ScriptedKey p;
-    p.argument = argument;
-    std::string name = argument;
-    if (argument.size() > 2 && argument[0] == '@') {
-        const auto colon = argument.find(':');
-        if (colon == std::string::npos) return std::nullopt;
-        const std::string frame = argument.substr(1, colon - 1);
-        if (frame == "?") {
-            p.frame = -1;
-        } else {
-            const auto n = whole_number(frame);
-            if (!n || *n < 1 || *n > frames_per_run) return std::nullopt;
-            p.frame = *n;
-        }
-        name = argument.substr(colon + 1);
-    }
-    const auto key = key_named(name);
-    if (!key) return std::nullopt;
-    p.key = *key;
-    return p;
-}
-
 Outcome run_script(const std::vector<ScriptedKey>& keys, int search_frame, const Watcher& watch,
                    const CycleListener& listen) {
     HeadlessHost host;

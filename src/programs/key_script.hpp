@@ -10,19 +10,11 @@
 #include <vector>
 
 #include "app/main_cycle.hpp"
+#include "programs/command_line.hpp"
 #include "core/screen.hpp"
 #include "follower/run_follower.hpp"
 
 namespace slingshot {
-
-struct ScriptedKey {
-    std::string key;
-    int frame = 0;        // 0: at the next wait for a key; -1: the frame to search for
-    std::string argument; // as it was given, to name it in a message
-};
-
-// KEY or @N:KEY (@?:KEY); nullopt when the argument names no key.
-std::optional<ScriptedKey> parse_key(const std::string& argument);
 
 // Called each time the program shows its screen, with what a window would
 // show and where the cycle stands: every frame is shown once it is drawn,

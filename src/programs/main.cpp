@@ -94,43 +94,16 @@ int usage_error(const std::string& why) {
 } // namespace
 
 int main(int argc, char** argv) {
-    auto rule = slingshot::ScaleRule::fit;
-    std::string runs_path;
-    slingshot::WindowSound sound{slingshot::sound_rate, false};
-    bool describe = false, speak = false;
-    int next = 1;
-    for (; next < argc; ++next) {
-        const std::string arg = argv[next];
-        if (arg == "--whole-scale" || arg == "-w") {
-            rule = slingshot::ScaleRule::whole;
-        } else if (arg == "--sound") {
-            sound.on = true;
-        } else if (arg == "--runs" || arg.rfind("--runs=", 0) == 0) {
-            if (arg == "--runs" && next + 1 >= argc) return usage_error("'--runs' needs a file");
-            runs_path = arg == "--runs" ? argv[++next] : arg.substr(7);
-            if (runs_path.empty()) return usage_error("'--runs' needs a file");
-        } else if (arg == "--describe") {
-            describe = true;
-        } else if (arg == "--speak") {
-            speak = true;
-        } else {
-            break;
-        }
+    const slingshot::WindowCommand command = slingshot::parse_window_command({argv + 1, argv + argc});
+    if (!command.error.empty()) return usage_error(command.error);
+    if (command.ask != slingshot::WindowCommand::Ask::run) {
+        return slingshot::print_to_stdout("slingshot", command.ask == slingshot::WindowCommand::Ask::help
+                                                           ? std::string(usage_line) + help
+                                                           : "slingshot " SLINGSHOT_VERSION "\n");
     }
-    if (next < argc) {
-        const std::string first = argv[next];
-        const bool asks_help = first == "--help" || first == "-h";
-        const bool asks_version = first == "--version" || first == "-V";
-        if (!asks_help && !asks_version) {
-            return usage_error((first.size() > 1 && first[0] == '-' ? "unknown option '" : "unexpected argument '") +
-                               first + "'");
-        }
-        if (next + 1 < argc) {
-            return usage_error("unexpected argument '" + std::string(argv[next + 1]) + "' after '" + first + "'");
-        }
-        return slingshot::print_to_stdout(
-            "slingshot", asks_help ? std::string(usage_line) + help : "slingshot " SLINGSHOT_VERSION "\n");
-    }
+    const auto rule = command.whole_scale ? slingshot::ScaleRule::whole : slingshot::ScaleRule::fit;
+    const std::string& runs_path = command.runs_path;
+    const slingshot::WindowSound sound{slingshot::sound_rate, command.sound};
     slingshot::KeptRuns kept;
     if (!runs_path.empty()) {
         bool not_table = false;
@@ -144,8 +117,8 @@ int main(int argc, char** argv) {
     // The run in words, passed on by threads of their own: a reader that
     // does not keep up never holds up the run.
     std::vector<std::unique_ptr<slingshot::LineCourier>> couriers;
-    if (describe) couriers.push_back(slingshot::describe_on_stdout("slingshot"));
-    if (speak) couriers.push_back(slingshot::speak_through_speech_dispatcher("slingshot"));
+    if (command.describe) couriers.push_back(slingshot::describe_on_stdout("slingshot"));
+    if (command.speak) couriers.push_back(slingshot::speak_through_speech_dispatcher("slingshot"));
     WindowOutlet outlet(kept, couriers);
     slingshot::RunFollower follower(&outlet);
     const auto save = [&](const slingshot::Screen& screen) {

@@ -70,22 +70,6 @@ constexpr const char* help =
     "command line (or keys that start no run, for a .gif, .csv, .txt or .wav,\n"
     "or keys never pressed).\n";
 
-enum class Output { png, gif, csv, txt, wav };
-
-std::optional<Output> output_kind(const std::string& path) {
-    const auto dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
-    std::string extension = path.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-    if (extension == "png") return Output::png;
-    if (extension == "gif") return Output::gif;
-    if (extension == "csv") return Output::csv;
-    if (extension == "txt") return Output::txt;
-    if (extension == "wav") return Output::wav;
-    return std::nullopt;
-}
-
 // A line on standard error that says how far the animation has come,
 // rewritten in place; only where standard error is a terminal.
 class ProgressLine {
@@ -116,132 +100,88 @@ private:
     std::size_t width_ = 0;
 };
 
-} // namespace
-
-int main(int argc, char** argv) {
-    // A reader that goes away early is a failed write, said as such, not
-    // an end without a word.
-    std::signal(SIGPIPE, SIG_IGN);
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    const auto usage_error = [](const std::string& why) {
-        std::cerr << program << ": " << why << "\n"
-                  << usage_lines << "Try 'slingshot-render --help' for more.\n";
-        return 2;
-    };
-    if (args.empty()) return usage_error("no output file given");
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "--version" || args[0] == "-V") {
-        if (args.size() > 1) return usage_error("unexpected argument '" + args[1] + "' after '" + args[0] + "'");
-        const bool version = args[0] == "--version" || args[0] == "-V";
-        return print_to_stdout(program, version ? std::string(program) + " " SLINGSHOT_VERSION "\n"
-                                                : std::string(usage_lines) + "\n" + help);
-    }
-    bool cursor = false;
-    bool match = false;
-    std::size_t i = 0;
-    for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; ++i) {
-        if (args[i] == "--") {
-            ++i;
-            break;
-        }
-        if (args[i] == "--cursor") {
-            cursor = true;
-        } else if (args[i] == "--match") {
-            match = true;
-        } else {
-            return usage_error("unknown option '" + args[i] + "'");
-        }
-    }
-    if (i >= args.size()) return usage_error(match ? "no capture to match given" : "no output file given");
-    const std::string path = args[i++];
-    const std::optional<Output> kind = output_kind(path);
-    if (!kind) {
-        return usage_error("cannot tell what to write to '" + path +
-                           "': OUT must end in .png, .gif, .csv, .txt or .wav");
-    }
-    if (match && *kind != Output::png) return usage_error("--match compares with a .png capture, not '" + path + "'");
-    if (cursor && (*kind == Output::csv || *kind == Output::txt || *kind == Output::wav)) {
-        const char* extension = *kind == Output::csv ? "csv" : *kind == Output::txt ? "txt" : "wav";
-        return usage_error("--cursor draws the cursor into a picture; a ." + std::string(extension) + " has none");
-    }
-    std::vector<ScriptedKey> presses;
-    bool search = false;
-    for (; i < args.size(); ++i) {
-        const auto p = parse_key(args[i]);
-        if (!p) return usage_error("not a key: '" + args[i] + "'");
-        search = search || p->frame == -1;
-        presses.push_back(*p);
-    }
-    if (search && !match) return usage_error("@?: needs --match");
-
+// What a kind of output fails with: its message and the exit status.
+struct Failure {
+    int status;
     std::string error;
-    const auto failed = [&](int status) {
-        std::cerr << program << ": " << error << "\n";
-        return status;
-    };
-    if (!match) {
-        std::vector<unsigned char> bytes;
-        switch (*kind) {
-        case Output::png: {
-            const Outcome outcome = run_script(presses, 0);
-            if (!outcome.unused.empty()) {
-                error = unused_keys_message(outcome);
-                return failed(2);
-            }
-            if (!encode_png(outcome.screen, cursor, bytes, &error)) return failed(1);
-            break;
-        }
-        case Output::gif: {
-            ProgressLine progress_line(path);
-            const int status =
-                animate_last_run(presses, bytes, error, [&](int frame) { progress_line.frame(frame); });
-            progress_line.clear();
-            if (status == 1) error = path + ": " + error;
-            if (status != 0) return failed(status);
-            break;
-        }
-        case Output::csv:
-        case Output::txt:
-        case Output::wav: {
-            LastRunKept kept(*kind == Output::txt, *kind == Output::wav);
-            RunFollower last(&kept);
-            const Outcome outcome = run_script(presses, 0, {}, last.listener());
-            if (!outcome.unused.empty()) {
-                error = unused_keys_message(outcome);
-                return failed(2);
-            }
-            if (!last.has_run()) {
-                error = *kind == Output::csv   ? "the keys start no run, so there are no figures to write"
-                        : *kind == Output::txt ? "the keys start no run, so there are no words to write"
-                                               : "the keys start no run, so there is no sound to write";
-                return failed(2);
-            }
-            if (*kind == Output::csv) {
-                const std::string csv = last.table().csv();
-                bytes.assign(csv.begin(), csv.end());
-            } else if (*kind == Output::txt) {
-                for (const std::string& sentence : kept.words()) {
-                    bytes.insert(bytes.end(), sentence.begin(), sentence.end());
-                    bytes.push_back('\n');
-                }
-            } else if (!encode_wav(kept.samples(), sound_rate, bytes, &error)) {
-                error = path + ": " + error;
-                return failed(1);
-            }
-            break;
-        }
-        }
-        if (!replace_file(path, bytes, &error)) return failed(1);
-        return 0;
-    }
+};
+using Written = std::optional<Failure>; // nullopt: the bytes are made
 
+// The screen once the keys are used up.
+Written render_png(const RenderCommand& c, std::vector<unsigned char>& bytes) {
+    const Outcome outcome = run_script(c.keys, 0);
+    if (!outcome.unused.empty()) return Failure{2, unused_keys_message(outcome)};
+    std::string error;
+    if (!encode_png(outcome.screen, c.cursor, bytes, &error)) return Failure{1, error};
+    return std::nullopt;
+}
+
+// The last run the keys start, animated.
+Written render_gif(const RenderCommand& c, std::vector<unsigned char>& bytes) {
+    ProgressLine progress_line(c.path);
+    std::string error;
+    const int status = animate_last_run(c.keys, bytes, error, [&](int frame) { progress_line.frame(frame); });
+    progress_line.clear();
+    if (status == 0) return std::nullopt;
+    return Failure{status, status == 1 ? c.path + ": " + error : error};
+}
+
+// Runs the keys with `kept` as the last run's outlet; a failure when some
+// key is never pressed or no run starts (`no_run` says what there is then
+// nothing of).
+std::optional<Failure> follow_last_run(const RenderCommand& c, RunFollower& last, const char* no_run) {
+    const Outcome outcome = run_script(c.keys, 0, {}, last.listener());
+    if (!outcome.unused.empty()) return Failure{2, unused_keys_message(outcome)};
+    if (!last.has_run()) return Failure{2, std::string("the keys start no run, so there ") + no_run};
+    return std::nullopt;
+}
+
+// That run's figures, a row a frame.
+Written render_csv(const RenderCommand& c, std::vector<unsigned char>& bytes) {
+    RunFollower last;
+    if (auto failed = follow_last_run(c, last, "are no figures to write")) return failed;
+    const std::string csv = last.table().csv();
+    bytes.assign(csv.begin(), csv.end());
+    return std::nullopt;
+}
+
+// That run told in words, a sentence a line.
+Written render_txt(const RenderCommand& c, std::vector<unsigned char>& bytes) {
+    LastRunKept kept(true, false);
+    RunFollower last(&kept);
+    if (auto failed = follow_last_run(c, last, "are no words to write")) return failed;
+    for (const std::string& sentence : kept.words()) {
+        bytes.insert(bytes.end(), sentence.begin(), sentence.end());
+        bytes.push_back('\n');
+    }
+    return std::nullopt;
+}
+
+// That run's sound.
+Written render_wav(const RenderCommand& c, std::vector<unsigned char>& bytes) {
+    LastRunKept kept(false, true);
+    RunFollower last(&kept);
+    if (auto failed = follow_last_run(c, last, "is no sound to write")) return failed;
+    std::string error;
+    if (!encode_wav(kept.samples(), sound_rate, bytes, &error)) return Failure{1, c.path + ": " + error};
+    return std::nullopt;
+}
+
+// Whether the capture shows exactly the screen the keys lead to; with
+// @?:KEY, the frame after which it does, printed.
+int match_capture(const RenderCommand& c) {
     std::vector<unsigned char> capture;
-    if (!read_png_rgb(path, capture, &error)) return failed(1);
-    const int first = search ? 1 : 0, last = search ? frames_per_run : 0;
+    std::string error;
+    if (!read_png_rgb(c.path, capture, &error)) {
+        std::cerr << program << ": " << error << "\n";
+        return 1;
+    }
+    const int first = c.search ? 1 : 0, last = c.search ? frames_per_run : 0;
     std::size_t fewest = capture.size();
     std::optional<Outcome> keys_left;
     bool compared = false;
     for (int frame = first; frame <= last; ++frame) {
-        Outcome outcome = run_script(presses, frame);
+        Outcome outcome = run_script(c.keys, frame);
         // A frame where some key is never pressed is not the one searched for.
         if (!outcome.unused.empty()) {
             keys_left = std::move(outcome);
@@ -251,13 +191,50 @@ int main(int argc, char** argv) {
         const std::vector<unsigned char> want = screen_rgb(outcome.screen, true);
         std::size_t differ = 0;
         for (std::size_t p = 0; p < want.size(); p += 3) differ += std::memcmp(&want[p], &capture[p], 3) != 0;
-        if (differ == 0) return search ? print_to_stdout(program, std::to_string(frame) + "\n") : 0;
+        if (differ == 0) return c.search ? print_to_stdout(program, std::to_string(frame) + "\n") : 0;
         fewest = std::min(fewest, differ);
     }
     if (!compared) {
-        error = unused_keys_message(*keys_left);
-        return failed(2);
+        std::cerr << program << ": " << unused_keys_message(*keys_left) << "\n";
+        return 2;
     }
-    std::cerr << program << ": " << path << " differs from the screen in " << fewest << " pixels\n";
+    std::cerr << program << ": " << c.path << " differs from the screen in " << fewest << " pixels\n";
     return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A reader that goes away early is a failed write, said as such, not
+    // an end without a word.
+    std::signal(SIGPIPE, SIG_IGN);
+    const RenderCommand command = parse_render_command({argv + 1, argv + argc});
+    if (!command.error.empty()) {
+        std::cerr << program << ": " << command.error << "\n"
+                  << usage_lines << "Try 'slingshot-render --help' for more.\n";
+        return 2;
+    }
+    switch (command.ask) {
+    case RenderCommand::Ask::help:
+        return print_to_stdout(program, std::string(usage_lines) + "\n" + help);
+    case RenderCommand::Ask::version:
+        return print_to_stdout(program, std::string(program) + " " SLINGSHOT_VERSION "\n");
+    case RenderCommand::Ask::match:
+        return match_capture(command);
+    case RenderCommand::Ask::render:
+        break;
+    }
+    using Render = Written (*)(const RenderCommand&, std::vector<unsigned char>&);
+    const Render render[] = {render_png, render_gif, render_csv, render_txt, render_wav};
+    std::vector<unsigned char> bytes;
+    std::string error;
+    if (const Written failed = render[static_cast<int>(command.output)](command, bytes)) {
+        std::cerr << program << ": " << failed->error << "\n";
+        return failed->status;
+    }
+    if (!replace_file(command.path, bytes, &error)) {
+        std::cerr << program << ": " << error << "\n";
+        return 1;
+    }
+    return 0;
 }
