@@ -2,21 +2,20 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+
+#include "core/decimal_text.hpp"
 
 namespace slingshot {
 
 std::string number_text(double value) {
-    char digits[32];
+    std::string text(1, std::signbit(value) && value != 0.0 ? '-' : ' ');
     if (std::isfinite(value) && std::fabs(value) < 1e15 && value == std::trunc(value)) {
         // The frame counter takes this path 625 times a run.
-        const auto whole = static_cast<long long>(std::fabs(value));
-        *std::to_chars(digits, digits + sizeof digits - 1, whole).ptr = '\0';
+        char digits[24];
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<long long>(std::fabs(value))).ptr);
     } else {
-        std::snprintf(digits, sizeof digits, "%.7g", std::fabs(value));
+        text += general_text(std::fabs(value), 7);
     }
-    std::string text(1, std::signbit(value) && value != 0.0 ? '-' : ' ');
-    text += digits;
     text += ' ';
     return text;
 }
@@ -25,10 +24,10 @@ std::string using_text(std::string_view format, double value) {
     constexpr std::string_view field = "####.##";
     const auto at = format.find(field);
     if (at == std::string_view::npos) return std::string(format);
-    char number[400];
-    std::snprintf(number, sizeof number, "%7.2f", value);
+    std::string number = fixed_text(value, 2);
+    if (number.size() < field.size()) number.insert(0, field.size() - number.size(), ' ');
     std::string text(format.substr(0, at));
-    if (std::string_view(number).size() > field.size()) text += '%';
+    if (number.size() > field.size()) text += '%';
     text += number;
     text += format.substr(at + field.size());
     return text;

@@ -1,7 +1,8 @@
 #include "files/frame_table.hpp"
 
-#include <cstdio>
 #include <cstring>
+
+#include "core/decimal_text.hpp"
 
 namespace slingshot {
 
@@ -14,14 +15,13 @@ void FrameTable::add(const FrameObservables& o, const BodyState& state) {
 
 std::string FrameTable::csv() const {
     std::string text = std::string(frame_table_header) + "\n";
-    char number[32];
     for (std::size_t at = 0; at < numbers_.size(); at += row_bytes) {
         double row[columns];
         std::memcpy(row, numbers_.data() + at, sizeof row);
         text += std::to_string(static_cast<int>(row[0]));
         for (std::size_t c = 1; c < columns; ++c) {
-            std::snprintf(number, sizeof number, ",%.17g", row[c]);
-            text += number;
+            text += ',';
+            text += general_text(row[c], 17);
         }
         text += '\n';
     }

@@ -1,6 +1,6 @@
 #include "files/runs_table.hpp"
 
-#include <cstdio>
+#include "core/decimal_text.hpp"
 
 namespace slingshot {
 
@@ -13,9 +13,8 @@ std::string runs_row(const RunRecord& run) {
     row += run.choice.heavy_m3 ? ",20" : ",0";
     const RunFigures& f = run.figures;
     for (const double value : {f.v3_start, f.v3_end, f.v3_escape, f.start_angle}) {
-        char text[400];
-        std::snprintf(text, sizeof text, ",%.2f", value);
-        row += text;
+        row += ',';
+        row += fixed_text(value, 2);
     }
     row += ',';
     row += verdict(f);

@@ -1,28 +1,20 @@
 #include "help/help_text.hpp"
 
-#include <cstdio>
 #include <set>
 #include <string_view>
 
 #include "app/dialog.hpp"
 #include "app/frame_control.hpp"
+#include "core/decimal_text.hpp"
 #include "display/run_screen.hpp"
 #include "physics/model.hpp"
 
 namespace slingshot {
 namespace {
 
-std::string fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 // A scale or a place: as short as it is exact to a tenth (3.8, 8, 200).
 std::string short_number(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    std::string s = text;
+    std::string s = fixed_text(value, 1);
     if (s.size() > 2 && s.substr(s.size() - 2) == ".0") s.resize(s.size() - 2);
     return s;
 }
@@ -111,7 +103,7 @@ std::vector<HelpSection> help_sections() {
     const PixelPoint m1_place = main_view_point(m1_x, m1_y), marker = marker_point();
     const double view_x_end = magnified_x_origin + screen_width / magnified_scale;
     const double view_y_bottom = magnified_y_origin - screen_height / magnified_scale;
-    const std::string v2_small = fixed(v2_start(false), 2), v2_large = fixed(v2_start(true), 2);
+    const std::string v2_small = fixed_text(v2_start(false), 2), v2_large = fixed_text(v2_start(true), 2);
     const std::string v2_reference =
         v2_small == v2_large ? v2_small : v2_small + " (small scale) or " + v2_large + " (large scale)";
     std::vector<HelpSection> help;
@@ -157,7 +149,7 @@ std::vector<HelpSection> help_sections() {
           quoted(speed2_label.text) + " (white): m2's speed minus " + v2_reference +
               ", its speed at the start, " +
               speed_scale + " pixels a unit, up is faster; an unchanged speed is at row " + base_row + ".",
-          quoted(speed3_label.text) + " (yellow): m3's speed minus " + fixed(v3_start, 2) + ", " + speed_scale +
+          quoted(speed3_label.text) + " (yellow): m3's speed minus " + fixed_text(v3_start, 2) + ", " + speed_scale +
               " pixels a unit, up is faster; an unchanged speed is at row " + base_row + ".",
           quoted(distance_label.text) + " (magenta): the distance between m2 and m3, " +
               short_number(distance_graph_scale) + " pixels a unit, up is farther; no distance is row " + base_row +
@@ -176,7 +168,7 @@ std::vector<HelpSection> help_sections() {
           "In the default run (Enter to every question) m2 is in it from frame " + std::to_string(d.m2_first) +
               " to " + std::to_string(d.m2_last) + ", m3 from frame " + std::to_string(d.m3_first) + " to " +
               std::to_string(d.m3_last) + "; they pass closest in frame " + std::to_string(d.closest_frame) + ", " +
-              fixed(d.closest, 2) + " apart, where the white and the yellow dotted lines meet."}});
+              fixed_text(d.closest, 2) + " apart, where the white and the yellow dotted lines meet."}});
 
     help.push_back(
         {"What to watch for",
@@ -187,7 +179,7 @@ std::vector<HelpSection> help_sections() {
           "away from m1 faster than it needs to escape from there, below it slower.",
           "The report: if " + report_label(report_formats[1]) + " is larger than " +
               report_label(report_formats[2]) + ", m3 escapes for good; if smaller, it falls back to m1. In the "
-              "default run " + fixed(d.figures.v3_end, 2) + " is larger than " + fixed(d.figures.v3_escape, 2) +
+              "default run " + fixed_text(d.figures.v3_end, 2) + " is larger than " + fixed_text(d.figures.v3_escape, 2) +
               ": m3 escapes."}});
     return help;
 }
