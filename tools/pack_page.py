@@ -10,23 +10,28 @@ byte first), the script, the WebAssembly, then the font. It is gzip'd by
 zopfli, whose deflate is a twelfth smaller than zlib's best and which any
 gzip reader unpacks.
 
-As text, the gzip'd bytes are taken seven bits at a time, the first bit
-the highest; each seven bits are the character of that code, one byte of
-UTF-8, except those the raw text of a script element cannot hold as they
-are (NUL, CR, and a < that a / or ! follows, which would end the element
-or change how the rest is read), which are written as U+0100 plus their
-code, two bytes. That is 1.16 bytes of page a byte, where base64 takes
-1.33. The text is the content of a script element that the browser does
-not run, read by the page's own script: as a string in the script itself
-it cost the browser's JavaScript parser a pass over every character.
+In the page, the gzip'd bytes stand one a byte: the page is windows-1252,
+in which every byte is a character of its own, and the page's script
+turns each character back into its byte through the same decoder, which
+the browser has. Only the bytes the raw text of a script element cannot
+hold as they are take two: CR (the parser reads it as a line feed), and a <
+that a / or ! follows (which would end the element or change how the rest
+is read). Each is written as the payload's escape byte, its first, and a
+letter (a for CR, b for the escape byte itself, c for the <); the escape
+byte is the one the gzip'd bytes hold least. NUL stands as it is: the
+parser reads it as U+FFFD, which no other byte is. That is some 1.007
+bytes of page a byte, where seven bits a character took 1.16. The text is
+the content of a script element that the browser does not run, read by
+the page's own script: as a string in the script itself it cost the
+browser's JavaScript parser a pass over every character.
 
 With --terser PATH the shell's own script is made smaller by terser too
 (its global names stay).
 
 usage: pack_page.py [--terser PATH] SHELL.html PROGRAM.js PROGRAM.wasm FONT.bin OUT.html"""
 
+import collections
 import gzip
-
 import json
 import os
 import re
@@ -35,8 +40,12 @@ import subprocess
 import sys
 import tempfile
 
-AS_TWO_BYTES = {0, 13}
-TAG_OPEN, AFTER_TAG_OPEN = ord("<"), {ord("/"), ord("!")}
+CR, TAG_OPEN, AFTER_TAG_OPEN = 13, ord("<"), {ord("/"), ord("!")}
+# What follows the escape byte, by the byte it stands for: CR, the escape
+# byte, a <.
+CR_CODE, ESCAPE_CODE, TAG_OPEN_CODE = b"abc"
+# The page's encoding, as the page declares it and the browser reads it.
+ENCODING = "windows-1252"
 
 
 def gzip_bytes(data):
@@ -51,29 +60,35 @@ def gzip_bytes(data):
 
 
 def as_text(data):
-    """The bytes as characters of seven bits each; the last padded with 0."""
-    out, bits, count = [], 0, 0
-    for byte in data:
-        bits, count = bits << 8 | byte, count + 8
-        while count >= 7:
-            count -= 7
-            out.append((bits >> count) & 127)
-        bits &= (1 << count) - 1
-    if count:
-        out.append((bits << (7 - count)) & 127)
-    return "".join(chr(0x100 + v if v in AS_TWO_BYTES or (v == TAG_OPEN and following in AFTER_TAG_OPEN) else v)
-                   for v, following in zip(out, out[1:] + [None]))
+    """The bytes as the page's text holds them: the escape byte, then each
+    byte as itself, or as the escape byte and a letter."""
+    counts = collections.Counter(data)
+    escape = min((b for b in range(256) if b not in (CR, TAG_OPEN) and b not in AFTER_TAG_OPEN),
+                 key=lambda b: (counts[b], b))
+    out = bytearray([escape])
+    for at, byte in enumerate(data):
+        if byte == CR:
+            out += bytes([escape, CR_CODE])
+        elif byte == escape:
+            out += bytes([escape, ESCAPE_CODE])
+        elif byte == TAG_OPEN and at + 1 < len(data) and data[at + 1] in AFTER_TAG_OPEN:
+            out += bytes([escape, TAG_OPEN_CODE])
+        else:
+            out.append(byte)
+    return bytes(out)
 
 
 def from_text(text):
-    """The bytes as_text wrote as text."""
-    out, bits, count = bytearray(), 0, 0
-    for c in text:
-        bits, count = bits << 7 | (ord(c) & 127), count + 7
-        if count >= 8:
-            count -= 8
-            out.append((bits >> count) & 255)
-            bits &= (1 << count) - 1
+    """The bytes as_text wrote as the page's text (its bytes)."""
+    escape, out, at = text[0], bytearray(), 1
+    by_code = {CR_CODE: CR, ESCAPE_CODE: escape, TAG_OPEN_CODE: TAG_OPEN}
+    while at < len(text):
+        if text[at] == escape:
+            at += 1
+            out.append(by_code[text[at]])
+        else:
+            out.append(text[at])
+        at += 1
     return bytes(out)
 
 
@@ -82,11 +97,11 @@ PART_NAMES = ("script", "markup", "wasm", "font")
 
 
 def payload_of(page):
-    """A page's payload as the page holds it (text) and its parts, by
+    """A page's payload as the page holds it (its bytes) and its parts, by
     PART_NAMES: what the page's own script unpacks."""
-    # The payload's characters never make "</" (as_text).
-    start = page.index(PAYLOAD_ELEMENT) + len(PAYLOAD_ELEMENT)
-    text = page[start:page.index("</script>", start)]
+    # The payload's bytes never make "</" (as_text).
+    start = page.index(PAYLOAD_ELEMENT.encode()) + len(PAYLOAD_ELEMENT)
+    text = page[start:page.index(b"</script>", start)]
     unpacked = gzip.decompress(from_text(text))
     lengths = HEADER.unpack_from(unpacked)
     parts, at = [], HEADER.size
@@ -174,9 +189,13 @@ def main(argv):
     shell, later = split_later(shell)
     later = json.dumps(later, ensure_ascii=False, separators=(",", ":")).encode("utf-8")
     payload = HEADER.pack(len(script), len(later), len(wasm)) + script + later + wasm + font
-    packed = as_text(gzip_bytes(payload))
-    with open(out_path, "w", encoding="utf-8") as f:
-        f.write(shell.replace(marker, packed))
+    if not shell.isascii():
+        print("pack_page.py: %s: the page is %s, which reads only its ASCII as UTF-8 would"
+              % (shell_path, ENCODING), file=sys.stderr)
+        return 1
+    before, after = shell.encode("ascii").split(marker.encode("ascii"))
+    with open(out_path, "wb") as f:
+        f.write(before + as_text(gzip_bytes(payload)) + after)
     return 0
 
 

@@ -638,13 +638,13 @@ window.screenReads = {early: 0, nulls: 0, images: 0, wrong: [], errors: []};
 def the_screen_reads_at_any_moment(t):
     p = t.page
     path = urllib.parse.unquote(urllib.parse.urlparse(p.js("return location.href")).path)
-    with open(path, encoding="utf-8") as f:
+    with open(path, "rb") as f:
         html = f.read()
     folder = tempfile.mkdtemp(prefix="slingshot-reader-")
     try:
         copy = os.path.join(folder, "slingshot.html")
-        with open(copy, "w", encoding="utf-8") as f:
-            f.write(html.replace("<head>", "<head>" + SCREEN_READER, 1))
+        with open(copy, "wb") as f:
+            f.write(html.replace(b"<head>", b"<head>" + SCREEN_READER.encode("ascii"), 1))
         p.js("setTimeout(() => { location.href = arguments[0]; }, 0)", "file://" + copy)
 
         def reader_runs():
@@ -924,7 +924,10 @@ def in_a_browser_without(feature):
 
 
 class Server:
-    """The page's folder on a local web server of its own."""
+    """The page's folder on a local web server of its own; under
+    SAID_UTF_8, the same files said to be UTF-8."""
+
+    SAID_UTF_8 = "said-utf-8/"
 
     def __init__(self, folder):
         handler = functools.partial(QuietHandler, directory=folder)
@@ -941,6 +944,17 @@ class Server:
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
+
+    def said_utf_8(self):
+        return self.path.startswith("/" + Server.SAID_UTF_8)
+
+    def translate_path(self, path):
+        return super().translate_path(path.replace(Server.SAID_UTF_8, "", 1) if self.said_utf_8() else path)
+
+    def send_header(self, keyword, value):
+        if keyword.lower() == "content-type" and self.said_utf_8():
+            value = "text/html; charset=utf-8"
+        super().send_header(keyword, value)
 
 
 # Keeps what the page hands Web Audio, as the audio thread's worklet gets
@@ -1051,6 +1065,19 @@ def from_a_web_server(t):
     expect(fetched == [], "the page fetched %r" % fetched)
     t.page.keys(*FAST_DEFAULT, "space")
     t.screen(FAST_DEFAULT + ["space"], timeout=60, what="a fast run, served over HTTP")
+
+
+def from_a_server_that_says_utf_8(t):
+    """A server that says every page is UTF-8 (as many do) overrides the
+    encoding the page declares: the page reads its own bytes again."""
+    p = t.page
+    t.screen([], what="the first question, served as UTF-8")
+    read_as = p.js("return document.characterSet")
+    expect(read_as == "UTF-8", "the browser read the page as %s, not as the server said" % read_as)
+    fetched = p.js("return performance.getEntriesByType('resource').map(e => e.name)")
+    expect(fetched == [p.js("return location.href")], "the page fetched %r, not itself once" % fetched)
+    p.keys(*FAST_DEFAULT, "space")
+    t.screen(FAST_DEFAULT + ["space"], timeout=60, what="a fast run, served as UTF-8")
 
 
 # ---- keeping runs: saving, the table of runs, the help ----------------------
@@ -1452,6 +1479,7 @@ CASES = [
     ("a phone in portrait: the display canvas fills the width, shown one pixel for one", phone_fills_its_width, "file",
      False, PHONE),
     ("served over HTTP: the same page", from_a_web_server, "http"),
+    ("served by a server that says every page is UTF-8: the same page", from_a_server_that_says_utf_8, "http-utf-8"),
     ("the Sound switch: a fast run's sound through Web Audio, the render tool's WAV, its pitch following m3's speed",
      sound_of_a_fast_run),
     ("an internal fault shows a line instead of a page that takes no keys", internal_fault_says_so, "file", True),
@@ -1498,7 +1526,7 @@ CASES = [
 EVERY_ENGINE = {"the_page", "finished_default_run", "all_answers_n", "single_step_in_slow_run", "escape_at_start_wait",
                 "escape_during_run", "key_at_end_wait", "keys_the_browser_keeps",
                 "the_live_region_merges_and_keeps", "s_held_to_the_report", "the_screen_reads_at_any_moment",
-                "runs_table_in_two_tabs", "runs_table_with_a_full_storage"}
+                "runs_table_in_two_tabs", "runs_table_with_a_full_storage", "from_a_server_that_says_utf_8"}
 
 # And those Firefox's driver can run too.
 FIREFOX_TOO = {"zoom_never_shrinks_the_picture"}
@@ -1509,7 +1537,8 @@ def run_case(page_path, renders, server, failed_dir, engine, name, body, how="fi
              device=None):
     page = None
     try:
-        url = server.url(os.path.basename(page_path)) if how == "http" else "file://" + page_path
+        url = {"http": server.url(os.path.basename(page_path)),
+               "http-utf-8": server.url(Server.SAID_UTF_8 + os.path.basename(page_path))}.get(how, "file://" + page_path)
         page = browser.ENGINES[engine](url, device=device)
         # The page unpacks its program after it has loaded.
         browser.wait_for("the page's script", lambda: page.js(
