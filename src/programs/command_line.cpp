@@ -68,6 +68,78 @@ std::optional<RenderOutput> output_kind(const std::string& path) {
 
 } // namespace
 
+const char* const window_usage =
+    "Usage: slingshot [-w | --whole-scale] [--runs FILE] [--sound] [--describe] [--speak]\n"
+    "                 [-h | --help | -V | --version]\n";
+
+const char* const window_help =
+    "Shows the gravitational sling-shot effect with three bodies.\n"
+    "\n"
+    "Answer the four questions (Enter alone takes the first choice, a lone n\n"
+    "the other), then press any key to start. During a run S pauses and steps\n"
+    "one frame at a time, any other key resumes; ESC ends the program. F11 or\n"
+    "Alt+Enter toggles full screen. Ctrl+S saves the screen as a PNG and the\n"
+    "run's figures so far as a CSV in the Pictures folder (else the home\n"
+    "folder), named by the date, the time and the scenario. F2 turns the\n"
+    "sound on and off.\n"
+    "\n"
+    "The picture fills as much of the window as it can, sharply, at any scale.\n"
+    "\n"
+    "  -w, --whole-scale  scale the picture by whole numbers only (2 x 2 screen\n"
+    "                     pixels for each, 3 x 3, ...), with wider black borders\n"
+    "      --runs FILE    add a row to the table of runs in FILE at the end of\n"
+    "                     each run: the scenario, the report's four figures and\n"
+    "                     whether m3 escapes (FILE is made if it is new)\n"
+    "      --sound        start with the sound on: a tone whose pitch follows\n"
+    "                     m3's speed, a click that quickens as m2 and m3 close\n"
+    "                     in, and two notes at the end, rising when m3\n"
+    "                     escapes, falling when it falls back\n"
+    "      --describe     tell the run in words on standard output, a sentence a\n"
+    "                     line as it comes: the questions and answers, the start,\n"
+    "                     the closest approach, pauses, and whether m3 escapes\n"
+    "      --speak        say the same sentences through speech-dispatcher\n"
+    "  -h, --help         print this help and exit\n"
+    "  -V, --version      print the version and exit\n";
+
+const char* const render_usage =
+    "Usage: slingshot-render [--cursor] OUT KEY...\n"
+    "       slingshot-render --match CAPTURE.png KEY...\n";
+
+const char* const render_help =
+    "Runs slingshot without a window on the keys given and writes what they\n"
+    "lead to; OUT's extension says what:\n"
+    "  .png  the screen once the keys are used up and the program waits for\n"
+    "        another (with --cursor, the text cursor drawn in)\n"
+    "  .gif  the last run the keys start, animated: every frame from the\n"
+    "        first to the report, 1/50 s each, the report held 3 s\n"
+    "  .csv  that run's figures, one row a frame: frame, time, x2, y2, x3, y3,\n"
+    "        speed2, speed3, d23, d13, radial3, escape3, escape_fraction\n"
+    "  .txt  that run told in words, a sentence a line: its questions and\n"
+    "        answers, its start, its moments and its end, as --describe says\n"
+    "        them in the window\n"
+    "  .wav  that run's sound, as the window plays it with --sound: mono,\n"
+    "        16-bit, 24,000 samples a second, pauses left out\n"
+    "With --match, checks instead that CAPTURE.png shows exactly the screen\n"
+    "(the text cursor drawn as the window draws it).\n"
+    "\n"
+    "OUT is replaced whole once every byte is written, keeping its owner,\n"
+    "mode, ACLs and other attributes; through a link, the file it leads to is\n"
+    "replaced. Where it cannot be replaced but can be written (its folder is\n"
+    "not yours to change, it is another user's in a sticky folder such as\n"
+    "/tmp, it is mounted on its own, it has other hard links, or it is\n"
+    "/dev/stdout), it is written in place, as a shell's > writes it. A device or a pipe is written to; a\n"
+    "write-protected file is refused.\n"
+    "\n"
+    "KEY is one character (in UTF-8), or Return, Escape, BackSpace, Tab, space, or F1 to\n"
+    "F12; each is pressed when the program next waits for a key. @N:KEY is\n"
+    "pressed during the run, once frame N has been drawn; with --match, @?:KEY\n"
+    "tries every frame and prints the one that matches. Every KEY must be\n"
+    "pressed; '--' ends the options.\n"
+    "\n"
+    "Exit status: 0 done, 1 a file could not be read or written, 2 a wrong\n"
+    "command line (or keys that start no run, for a .gif, .csv, .txt or .wav,\n"
+    "or keys never pressed).\n";
+
 WindowCommand parse_window_command(const std::vector<std::string>& args) {
     WindowCommand c;
     std::size_t next = 0;

@@ -22,6 +22,11 @@ struct WindowCommand {
     std::string error;
 };
 
+// What the window's --help prints: its usage, then what it does and its
+// options, each spelling it takes.
+extern const char* const window_usage;
+extern const char* const window_help;
+
 // The arguments after the program's name.
 WindowCommand parse_window_command(const std::vector<std::string>& args);
 
@@ -49,6 +54,11 @@ struct RenderCommand {
     bool search = false;             // some key is @?:KEY
     std::string error;               // as for WindowCommand
 };
+
+// What the render tool's --help prints: its usage, a blank line, then what
+// it writes, its options and the key names its script takes.
+extern const char* const render_usage;
+extern const char* const render_help;
 
 RenderCommand parse_render_command(const std::vector<std::string>& args);
 

@@ -20,39 +20,6 @@
 
 namespace {
 
-constexpr const char* usage_line =
-    "Usage: slingshot [-w | --whole-scale] [--runs FILE] [--sound] [--describe] [--speak]\n"
-    "                 [-h | --help | -V | --version]\n";
-
-constexpr const char* help =
-    "Shows the gravitational sling-shot effect with three bodies.\n"
-    "\n"
-    "Answer the four questions (Enter alone takes the first choice, a lone n\n"
-    "the other), then press any key to start. During a run S pauses and steps\n"
-    "one frame at a time, any other key resumes; ESC ends the program. F11 or\n"
-    "Alt+Enter toggles full screen. Ctrl+S saves the screen as a PNG and the\n"
-    "run's figures so far as a CSV in the Pictures folder (else the home\n"
-    "folder), named by the date, the time and the scenario. F2 turns the\n"
-    "sound on and off.\n"
-    "\n"
-    "The picture fills as much of the window as it can, sharply, at any scale.\n"
-    "\n"
-    "  -w, --whole-scale  scale the picture by whole numbers only (2 x 2 screen\n"
-    "                     pixels for each, 3 x 3, ...), with wider black borders\n"
-    "      --runs FILE    add a row to the table of runs in FILE at the end of\n"
-    "                     each run: the scenario, the report's four figures and\n"
-    "                     whether m3 escapes (FILE is made if it is new)\n"
-    "      --sound        start with the sound on: a tone whose pitch follows\n"
-    "                     m3's speed, a click that quickens as m2 and m3 close\n"
-    "                     in, and two notes at the end, rising when m3\n"
-    "                     escapes, falling when it falls back\n"
-    "      --describe     tell the run in words on standard output, a sentence a\n"
-    "                     line as it comes: the questions and answers, the start,\n"
-    "                     the closest approach, pauses, and whether m3 escapes\n"
-    "      --speak        say the same sentences through speech-dispatcher\n"
-    "  -h, --help         print this help and exit\n"
-    "  -V, --version      print the version and exit\n";
-
 // Where the window sends what it makes of a run: the words to the
 // couriers, the sound to the window, each finished run's row to the table
 // of runs.
@@ -87,7 +54,7 @@ struct WindowOutlet : slingshot::RunOutlet {
 };
 
 int usage_error(const std::string& why) {
-    std::cerr << "slingshot: " << why << "\n" << usage_line << "Try 'slingshot --help' for more.\n";
+    std::cerr << "slingshot: " << why << "\n" << slingshot::window_usage << "Try 'slingshot --help' for more.\n";
     return 2;
 }
 
@@ -98,7 +65,7 @@ int main(int argc, char** argv) {
     if (!command.error.empty()) return usage_error(command.error);
     if (command.ask != slingshot::WindowCommand::Ask::run) {
         return slingshot::print_to_stdout("slingshot", command.ask == slingshot::WindowCommand::Ask::help
-                                                           ? std::string(usage_line) + help
+                                                           ? std::string(slingshot::window_usage) + slingshot::window_help
                                                            : "slingshot " SLINGSHOT_VERSION "\n");
     }
     const auto rule = command.whole_scale ? slingshot::ScaleRule::whole : slingshot::ScaleRule::fit;

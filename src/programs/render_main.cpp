@@ -31,45 +31,6 @@ using namespace slingshot;
 
 constexpr const char* program = "slingshot-render";
 
-constexpr const char* usage_lines =
-    "Usage: slingshot-render [--cursor] OUT KEY...\n"
-    "       slingshot-render --match CAPTURE.png KEY...\n";
-
-constexpr const char* help =
-    "Runs slingshot without a window on the keys given and writes what they\n"
-    "lead to; OUT's extension says what:\n"
-    "  .png  the screen once the keys are used up and the program waits for\n"
-    "        another (with --cursor, the text cursor drawn in)\n"
-    "  .gif  the last run the keys start, animated: every frame from the\n"
-    "        first to the report, 1/50 s each, the report held 3 s\n"
-    "  .csv  that run's figures, one row a frame: frame, time, x2, y2, x3, y3,\n"
-    "        speed2, speed3, d23, d13, radial3, escape3, escape_fraction\n"
-    "  .txt  that run told in words, a sentence a line: its questions and\n"
-    "        answers, its start, its moments and its end, as --describe says\n"
-    "        them in the window\n"
-    "  .wav  that run's sound, as the window plays it with --sound: mono,\n"
-    "        16-bit, 24,000 samples a second, pauses left out\n"
-    "With --match, checks instead that CAPTURE.png shows exactly the screen\n"
-    "(the text cursor drawn as the window draws it).\n"
-    "\n"
-    "OUT is replaced whole once every byte is written, keeping its owner,\n"
-    "mode, ACLs and other attributes; through a link, the file it leads to is\n"
-    "replaced. Where it cannot be replaced but can be written (its folder is\n"
-    "not yours to change, it is another user's in a sticky folder such as\n"
-    "/tmp, it is mounted on its own, it has other hard links, or it is\n"
-    "/dev/stdout), it is written in place, as a shell's > writes it. A device or a pipe is written to; a\n"
-    "write-protected file is refused.\n"
-    "\n"
-    "KEY is one character (in UTF-8), or Return, Escape, BackSpace, Tab, space, or F1 to\n"
-    "F12; each is pressed when the program next waits for a key. @N:KEY is\n"
-    "pressed during the run, once frame N has been drawn; with --match, @?:KEY\n"
-    "tries every frame and prints the one that matches. Every KEY must be\n"
-    "pressed; '--' ends the options.\n"
-    "\n"
-    "Exit status: 0 done, 1 a file could not be read or written, 2 a wrong\n"
-    "command line (or keys that start no run, for a .gif, .csv, .txt or .wav,\n"
-    "or keys never pressed).\n";
-
 // A line on standard error that says how far the animation has come,
 // rewritten in place; only where standard error is a terminal.
 class ProgressLine {
@@ -211,12 +172,12 @@ int main(int argc, char** argv) {
     const RenderCommand command = parse_render_command({argv + 1, argv + argc});
     if (!command.error.empty()) {
         std::cerr << program << ": " << command.error << "\n"
-                  << usage_lines << "Try 'slingshot-render --help' for more.\n";
+                  << render_usage << "Try 'slingshot-render --help' for more.\n";
         return 2;
     }
     switch (command.ask) {
     case RenderCommand::Ask::help:
-        return print_to_stdout(program, std::string(usage_lines) + "\n" + help);
+        return print_to_stdout(program, std::string(render_usage) + "\n" + render_help);
     case RenderCommand::Ask::version:
         return print_to_stdout(program, std::string(program) + " " SLINGSHOT_VERSION "\n");
     case RenderCommand::Ask::match:
