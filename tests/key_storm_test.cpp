@@ -237,5 +237,89 @@ TEST(KeyStorm, AKeyHeldInAnAnswerTypesAtTheRepeatRate) {
     EXPECT_EQ(row_trimmed(p.screen(), 2), "Sling shot speed up ? (Y or N) " + std::string(13, 'x'));
 }
 
+// Every key the program takes, held down: each press counts once where a
+// key is waited for, repeats type where an answer is typed, and a key let
+// go leaves nothing behind. A key goes down once `down` holds and repeats
+// each time the program takes in input, `repeats` times.
+TEST(KeyStorm, EveryKeyHeldDownIsOnePressWhereAKeyIsWaitedForAndTypingInAnAnswer) {
+    const std::string prompt = "Sling shot speed up ? (Y or N)";
+    const auto at = [](Stage stage, int frame = 0) {
+        return [stage, frame](const HeadlessProgram& p) {
+            return p.progress.stage == stage && p.progress.frame >= frame;
+        };
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> typed; // at the waits, once nothing is held
+        std::function<bool(const HeadlessProgram&)> down;
+        std::string key;
+        int repeats;
+        EndReason end;
+        Stage stage;
+        int cycle;
+        std::string row2; // the second row at the end
+    };
+    const Case cases[] = {
+        {"Enter held from the first question: the first choices, one run, its report stays",
+         {}, at(Stage::dialog), "\r", 3000, EndReason::script_ended, Stage::end_wait, 1, "v3 str      51.64"},
+        {"BackSpace held takes back the answer and stops at the prompt", {"a", "b", "c", "n"},
+         [&](const HeadlessProgram& p) { return row_trimmed(p.screen(), 2) == prompt + " abc"; },
+         std::string(1, key_backspace), 20, EndReason::script_ended, Stage::dialog, 1, prompt + " n"},
+        {"F1 held in an answer types nothing", {"y"}, at(Stage::dialog), extended_key(key_code::f1), 20,
+         EndReason::script_ended, Stage::dialog, 1, prompt + " y"},
+        {"space held from the start wait: the run starts once, runs through, its report stays",
+         {"\r", "\r", "n", "\r", "\r"}, at(Stage::start_wait), " ", 2000, EndReason::script_ended,
+         Stage::end_wait, 1, "v3 str      51.64"},
+        {"x held in a pause: the run goes on once and is not paused again",
+         {"\r", "\r", "n", "\r", "\r", " "},
+         [](const HeadlessProgram& p) { return p.progress.paused; }, "x", 2000, EndReason::script_ended,
+         Stage::end_wait, 1, "v3 str      51.64"},
+        {"ESC held in an answer ends at once", {}, at(Stage::dialog), esc, 50, EndReason::end_program,
+         Stage::dialog, 1, prompt},
+        {"ESC held at the end wait ends at once", {"\r", "\r", "n", "\r", "\r", " "}, at(Stage::end_wait),
+         esc, 50, EndReason::end_program, Stage::end_wait, 1, "v3 str      51.64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessProgram p;
+        for (const std::string& k : c.typed) p.host.type(k);
+        int repeats = -1; // -1: not yet down
+        bool paused_once = false;
+        p.host.on_input = [&](HeadlessHost& host) {
+            // The pause the x case holds its key in.
+            if (!paused_once && p.progress.stage == Stage::run && p.progress.frame == 100 &&
+                std::string(c.what).rfind("x held", 0) == 0) {
+                paused_once = true;
+                host.type_ahead("S");
+                return;
+            }
+            if (repeats < 0) {
+                if (!c.down(p)) return;
+                host.type_ahead(c.key);
+                repeats = 0;
+            } else if (repeats < c.repeats) {
+                host.type_ahead(c.key, Press::repeat);
+                ++repeats;
+            }
+        };
+        EXPECT_EQ(p.run(), c.end);
+        EXPECT_GE(repeats, 0) << "the key never went down";
+        EXPECT_EQ(p.progress.stage, c.stage);
+        EXPECT_EQ(p.progress.cycle, c.cycle);
+        EXPECT_TRUE(p.host.script_empty());
+        if (c.stage != Stage::end_wait) {
+            EXPECT_EQ(row_trimmed(p.screen(), 2), c.row2);
+        } else {
+            // The report of one run, not paused at its end, with the first
+            // choices.
+            EXPECT_EQ(row_text(p.screen(), 2, 1, 17), c.row2);
+            EXPECT_EQ(p.progress.frame, frames_per_run);
+            EXPECT_NE(row_text(p.screen(), 1, 50, 65), "Single Step Mode");
+            EXPECT_FALSE(p.progress.options.speed_down || p.progress.options.large_scale ||
+                         p.progress.options.heavy_m3);
+        }
+    }
+}
+
 } // namespace
 } // namespace slingshot

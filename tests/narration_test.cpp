@@ -43,33 +43,57 @@ std::string two(double v) {
     return text;
 }
 
-TEST(Narration, EachScenarioTellsItsClosestApproachAndVerdict) {
-    for (const testing::KnownRun& known : testing::known_runs) {
-        const std::string name = testing::scenario_name(known.choice);
+// Each of the eight scenarios, answered with n for each of its flags and
+// run fast, from the first question to the end wait: every sentence, in
+// order. m2 comes into the magnified view at a frame of its scenario's;
+// m3, climbing straight up, always in frame 163.
+TEST(Narration, EachScenarioInWholeAndInOrder) {
+    const int m2_in_view[] = {96, 96, 101, 101, 112, 112, 107, 107}; // in known_runs' order
+    for (std::size_t i = 0; i < testing::known_runs.size(); ++i) {
+        const testing::KnownRun& known = testing::known_runs[i];
+        const ScenarioChoice& c = known.choice;
+        SCOPED_TRACE(testing::scenario_name(c));
         HeadlessProgram p;
         Told told;
         told.follow(p.progress);
         RunOptions options;
-        static_cast<ScenarioChoice&>(options) = known.choice;
+        static_cast<ScenarioChoice&>(options) = c;
         options.slow_update = false;
         testing::answer(p.host, options);
         p.host.type(" ");
         p.run();
 
-        EXPECT_EQ(told.starting("m2 and m3 passed closest"),
-                  std::vector<std::string>{"m2 and m3 passed closest in frame " + std::to_string(known.closest_frame) +
-                                           ", " + two(known.closest_distance) + " apart."})
-            << name;
-        const bool escapes = !known.choice.speed_down;
-        const std::string verdict =
-            "m3 leaves at " + two(known.v3_end) + (escapes ? ", faster" : ", slower") + " than the escape speed there, " +
-            two(known.v3_escape) + (escapes ? ": it escapes." : ": it falls back to m1.");
-        EXPECT_EQ(told.starting("m3 leaves at "), std::vector<std::string>{verdict}) << name;
-        EXPECT_EQ(told.starting("m3's speed at the start"),
-                  std::vector<std::string>{"m3's speed at the start 51.64; at the end " + two(known.v3_end) +
-                                           "; the escape speed there " + two(known.v3_escape) + "; m2's start angle " +
-                                           two(known.start_angle) + " degrees."})
-            << name;
+        const auto answer = [](bool no, const char* first, const char* other) {
+            return no ? std::string("Answer: n. Taken as the other choice: ") + other + "."
+                      : std::string("Answer: Enter alone. Taken as the first choice: ") + first + ".";
+        };
+        const bool escapes = !c.speed_down;
+        const std::vector<std::string> expected = {
+            "Select between speed up or speed down. Sling shot speed up? Y or N.",
+            answer(c.speed_down, "speed up", "speed down"),
+            "Select between small scale or large scale effect. Small scale effect? Y or N.",
+            answer(c.large_scale, "small scale", "large scale"),
+            "Select between Slow or Fast update. Slow update? Y or N.",
+            answer(true, "slow update", "fast update"),
+            "Select mass of m3 = 0 or = 20. Mass of m3 = 0? Y or N.",
+            answer(c.heavy_m3, "m3's mass 0", "m3's mass 20"),
+            "Select S for Single Step mode; select ESC to terminate simulation; select any key to start simulation.",
+            std::string("The run starts: ") + (c.speed_down ? "speed down" : "speed up") +
+                (c.large_scale ? ", large scale" : ", small scale") + ", fast update" +
+                (c.heavy_m3 ? ", m3's mass 20. " : ", m3's mass 0. ") +
+                "m3 leaves m1 at exactly the escape speed, 51.64.",
+            "Frame " + std::to_string(m2_in_view[i]) + ": m2 comes into the magnified view.",
+            "Frame 163: m3 comes into the magnified view.",
+            "m2 and m3 passed closest in frame " + std::to_string(known.closest_frame) + ", " +
+                two(known.closest_distance) + " apart.",
+            "m3 leaves at " + two(known.v3_end) + (escapes ? ", faster" : ", slower") +
+                " than the escape speed there, " + two(known.v3_escape) +
+                (escapes ? ": it escapes." : ": it falls back to m1."),
+            "m3's speed at the start 51.64; at the end " + two(known.v3_end) + "; the escape speed there " +
+                two(known.v3_escape) + "; m2's start angle " + two(known.start_angle) + " degrees.",
+            "Any key asks the questions again; ESC ends the program.",
+        };
+        EXPECT_EQ(told.sentences, expected);
     }
 }
 

@@ -42,7 +42,11 @@ bool agree(const std::string& path, bool update) {
     const std::size_t from = begin + std::string(m.begin).size();
     if (text.compare(from, end - from, help) == 0) return true;
     if (!update) {
-        std::cerr << path << ": the help differs from the page's; build/help_text --update " << path
+        // The copy is not the judge: the program's help is held to the
+        // screen by its own tests, and only once those pass is the copy to
+        // be written again from it.
+        std::cerr << path << ": the help differs from the program's; once the help's own tests pass "
+                  << "(slingshot_help_tests: its numbers against the screen), build/help_text --update " << path
                   << " writes it again\n";
         return false;
     }

@@ -17,6 +17,7 @@ build's when one is given."""
 import atexit
 import os
 import random
+import re
 import shutil
 import signal
 import struct
@@ -681,6 +682,18 @@ def saved_files(folder, count, timeout=5):
         time.sleep(0.1)
 
 
+def saved_name(name, before, after, scenario, extension, again=False):
+    """Whether name is the whole name Ctrl+S gives a file saved between the
+    clock readings before and after: slingshot-DATE-TIME, the scenario if
+    there is one, a number from 2 on if again, then the extension."""
+    m = re.fullmatch(r"slingshot-(\d{4}-\d\d-\d\d-\d{6})%s(-[2-9]|-[1-9]\d+)?\.%s"
+                     % (re.escape("-" + scenario) if scenario else "", extension), name)
+    if not m or (m.group(2) is not None and not again):
+        return False
+    seconds = range(int(before), int(after) + 1)
+    return m.group(1) in {time.strftime("%Y-%m-%d-%H%M%S", time.localtime(t)) for t in seconds}
+
+
 def same_bytes(path, want, what):
     with open(path, "rb") as f:
         got = f.read()
@@ -699,10 +712,15 @@ def ctrl_s_during_a_pause(p):
     time.sleep(0.3)
     n = paused_frame(p, start)
     paused = start + ["@%d:S" % n]
+    before = time.time()
     p.keys("ctrl+s")
     names = saved_files(pictures, 2)
-    expect(len(names) == 2 and names[0].endswith("-up-small-fast-m0.csv") and names[1].endswith(".png"),
-           "Ctrl+S saved %r in the Pictures folder, want a .csv and a .png named by the scenario" % names)
+    after = time.time()
+    expect(len(names) == 2 and names[0][:-4] == names[1][:-4] and
+           saved_name(names[0], before, after, "up-small-fast-m0", "csv") and
+           saved_name(names[1], before, after, "up-small-fast-m0", "png"),
+           "Ctrl+S saved %r in the Pictures folder, want a .csv and a .png named by the date and time and the "
+           "scenario" % names)
     same_bytes(os.path.join(pictures, names[1]), rendered(p, "want.png", paused), "the saved picture")
     same_bytes(os.path.join(pictures, names[0]), rendered(p, "want.csv", paused), "the saved table")
     title = p.xprop("WM_NAME")
@@ -711,10 +729,15 @@ def ctrl_s_during_a_pause(p):
     screen(p, paused, timeout=0, what="still paused at frame %d after Ctrl+S" % n)
     p.keys("S")
     screen(p, paused + ["S"], what="S after Ctrl+S steps exactly one frame")
-    # Saved again in the same second: new names, the first files untouched.
+    # Saved again, perhaps in the same second: new names, the first files
+    # untouched.
+    before = time.time()
     p.keys("ctrl+s")
     again = [m for m in saved_files(pictures, 4) if m not in names]
-    expect(len(again) == 2, "the second Ctrl+S saved %r beside %r, want two new files" % (again, names))
+    after = time.time()
+    expect(len(again) == 2 and all(saved_name(m, before, after, "up-small-fast-m0", e, again=True)
+                                   for m, e in zip(again, ("csv", "png"))),
+           "the second Ctrl+S saved %r beside %r, want two new files named by their own time" % (again, names))
     same_bytes(os.path.join(pictures, again[0]), rendered(p, "again.csv", paused + ["S"]), "the second table")
     same_bytes(os.path.join(pictures, names[0]), rendered(p, "want.csv", paused), "the first table, kept")
     time.sleep(5.5)
@@ -726,9 +749,20 @@ def ctrl_s_at_the_first_question(p):
     """With no user directories, Ctrl+S saves the picture into the home
     folder; there is no run yet, so no table; the answer is not touched."""
     screen(p, [], what="the first question")
-    p.keys("ctrl+s")
+    # Held down: saved once, however long it repeats. S is let go first: a
+    # repeat of it after Ctrl is up would be an s typed.
+    before = time.time()
+    p.key_down("ctrl")
+    p.key_down("s")
+    time.sleep(1.5)
+    p.key_up("s")
+    p.key_up("ctrl")
     names = saved_files(BARE_HOME, 1)
-    expect(len(names) == 1 and names[0].endswith(".png"), "Ctrl+S saved %r in the home folder, want a .png" % names)
+    after = time.time()
+    time.sleep(0.5)
+    names = saved_files(BARE_HOME, 1)
+    expect(len(names) == 1 and saved_name(names[0], before, after, "", "png"),
+           "Ctrl+S held for 1.5 s saved %r in the home folder, want one .png named by the date and time" % names)
     same_bytes(os.path.join(BARE_HOME, names[0]), rendered(p, "first.png", []), "the saved picture")
     time.sleep(0.5)
     p.keys("n")
@@ -819,6 +853,38 @@ def f2_switches_the_sound(p):
     p.keys("Escape")
     exits_cleanly(p, "ESC after the report")
     same_sound_as_the_wav(p, answers + ["space"], disk_sound(p))
+
+
+def f2_held_during_a_run(p):
+    """F2 held down during a run with the sound on turns it off once, however
+    long it repeats: what is heard is the run's beginning, sample for
+    sample, and nothing after."""
+    p.stderr_checked = True
+    keys = FAST_DEFAULT + ["space"]
+    p.keys(*keys)
+    time.sleep(3)
+    # Held for one repeat of the keyboard's, 200 ms after the press, the
+    # next due a second later: were it taken as a press, the sound would be
+    # on again.
+    display = xwindow.Display(p.server.display)
+    try:
+        display.set_key_repeat(200, 1000)
+    finally:
+        display.close()
+    p.key_down("F2")
+    time.sleep(0.7)
+    p.key_up("F2")
+    screen(p, keys, timeout=30, what="the report")
+    time.sleep(1)
+    p.keys("Escape")
+    exits_cleanly(p, "ESC after the report")
+    played = sound_track.without_silence(disk_sound(p))
+    wav = os.path.join(p.dir, "want.wav")
+    subprocess.run([p.render, wav, *keys], check=True, capture_output=True)
+    want = sound_track.without_silence(sound_track.read_wav(wav)[0])
+    expect(0 < len(played) < len(want) and played == want[:len(played)],
+           "with F2 held the window played %d samples that are not silence, want the first part of the WAV's %d "
+           "and nothing after" % (len(played), len(want)))
 
 
 def without_a_sound_device(p):
@@ -923,6 +989,8 @@ CASES = [
      sound_of_a_fast_run, {"args": ["--sound"], "env": disk_audio("sound")}),
     ("F2 never reaches the program; at the start wait it turns the sound on for the whole run",
      f2_switches_the_sound, {"env": disk_audio("f2")}),
+    ("--sound, F2 held during a run: the sound turned off once, the run's beginning heard and nothing after",
+     f2_held_during_a_run, {"args": ["--sound"], "env": disk_audio("f2-held")}),
     ("--sound with no sound device: the run goes on silently, said once", without_a_sound_device,
      {"args": ["--sound"], "env": {"SDL_AUDIODRIVER": "no-such-driver"}}),
     ("--whole-scale: the window opens at the largest whole scale and resizes by whole numbers",

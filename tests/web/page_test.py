@@ -341,6 +341,46 @@ def letters_beyond_latin(t):
     t.screen(typed, what="Greek, Cyrillic, the euro, Hebrew and a shade typed into an answer")
 
 
+# Text put into the keys field as an on-screen keyboard, a paste or an input
+# method puts it: the field's value changes and an input event says how,
+# with no key event at all.
+PUT_TEXT = """
+const [text, how, composing] = arguments;
+const field = document.getElementById('typed');
+field.focus();
+field.value = field.value + text;
+if (how === 'compositionend') {
+  field.dispatchEvent(new CompositionEvent('compositionend', {data: text, bubbles: true}));
+} else {
+  field.dispatchEvent(new InputEvent('input', {inputType: how, data: text, isComposing: composing, bubbles: true}));
+}
+"""
+
+
+def text_without_key_presses(t):
+    p = t.page
+    t.screen([], what="the first question")
+    p.js(PUT_TEXT, "n", "insertText", False)
+    t.screen(["n"], what="n from an on-screen keyboard")
+    p.js(PUT_TEXT, "\u03bb\u00e9", "insertFromPaste", False)
+    t.screen(["n", "\u03bb", "\u00e9"], what="a paste of two letters beyond ASCII")
+    # An input method's text counts once it is composed, not while it is.
+    p.js("document.getElementById('typed').dispatchEvent(new CompositionEvent('compositionstart', {bubbles: true}))")
+    p.js(PUT_TEXT, "\u20ac", "insertCompositionText", True)
+    time.sleep(0.5)
+    t.screen(["n", "\u03bb", "\u00e9"], what="nothing typed while the text is composed")
+    p.js("document.getElementById('typed').value = arguments[0]", "n\u03bb\u00e9")
+    p.js(PUT_TEXT, "\u20ac", "compositionend", False)
+    # Some engines send an input event after the composition ends: nothing
+    # more is typed by it.
+    p.js(PUT_TEXT, "", "insertText", False)
+    t.screen(["n", "\u03bb", "\u00e9", "\u20ac"], what="the composed euro sign, once")
+    expect(p.js("return document.getElementById('typed').value") == "n\u03bb\u00e9\u20ac",
+           "the field shows %r, want what the program took" % p.js("return document.getElementById('typed').value"))
+    p.keys("Return")
+    t.screen(["n", "\u03bb", "\u00e9", "\u20ac", "Return"], what="the answer ended by Enter, the next question")
+
+
 def page_keys_never_reach_the_program(t):
     p = t.page
     t.screen([], what="the first question")
@@ -1493,6 +1533,8 @@ CASES = [
      "file", False, TABLET),
     ("swipes and double taps neither navigate, zoom nor scroll", no_gesture_loses_the_page, "file", False, PHONE),
     ("letters beyond Latin show as on the desktop", letters_beyond_latin),
+    ("text without key presses (an on-screen keyboard's input, a paste, a composed character) is typed once",
+     text_without_key_presses),
     ("axe-core finds no violation at a question, the start wait, a run, a pause, the report and the end",
      axe_finds_nothing_in_any_state),
     ("a screen reader hears the questions, the answers, the pause and the report, in order, one at a time",
@@ -1526,7 +1568,8 @@ CASES = [
 EVERY_ENGINE = {"the_page", "finished_default_run", "all_answers_n", "single_step_in_slow_run", "escape_at_start_wait",
                 "escape_during_run", "key_at_end_wait", "keys_the_browser_keeps",
                 "the_live_region_merges_and_keeps", "s_held_to_the_report", "the_screen_reads_at_any_moment",
-                "runs_table_in_two_tabs", "runs_table_with_a_full_storage", "from_a_server_that_says_utf_8"}
+                "runs_table_in_two_tabs", "runs_table_with_a_full_storage", "from_a_server_that_says_utf_8",
+                "text_without_key_presses"}
 
 # And those Firefox's driver can run too.
 FIREFOX_TOO = {"zoom_never_shrinks_the_picture"}
