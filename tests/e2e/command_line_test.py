@@ -14,11 +14,20 @@ NO_DISPLAY = {"DISPLAY": None, "WAYLAND_DISPLAY": None, "SDL_VIDEODRIVER": None}
 
 # An X display number no server holds now: neither its socket nor its lock
 # file is there (other tests on this machine may run servers of their own).
+# Given a range of displays for the tests (SLINGSHOT_TEST_DISPLAYS), one of
+# it, below the three the X-server launcher's test takes from its top: the
+# window tests take theirs from its bottom.
 def absent_display():
-    for n in range(97, 1000):
+    given = os.environ.get("SLINGSHOT_TEST_DISPLAYS", "").strip()
+    if given:
+        first, _, last = given.partition("-")
+        numbers = range(int(last or first) - 3, int(first) - 1, -1)
+    else:
+        numbers = range(97, 1000)
+    for n in numbers:
         if not any(os.path.exists(p % n) for p in ("/tmp/.X11-unix/X%d", "/tmp/.X%d-lock")):
             return ":%d" % n
-    raise SystemExit("no free X display number below 1000")
+    raise SystemExit("no free X display number in %s" % (given or "97-999"))
 
 
 ABSENT = absent_display()

@@ -68,12 +68,14 @@ owner_of() {
   done
   return 1
 }
+# ldconfig is in /sbin, which a user's PATH may leave out.
+ldconfig=$(command -v ldconfig || echo /sbin/ldconfig)
 unmet=()
 for lib in $(objdump -p "$scratch/root/usr/bin/slingshot" "$scratch/root/usr/bin/slingshot-render" |
   awk '/NEEDED/ {print $2}' | sort -u); do
   # awk reads all of ldconfig's list: stopping early would kill ldconfig with
   # SIGPIPE, and under pipefail that fails the assignment.
-  path=$(ldconfig -p | awk -v lib="$lib" '$1 == lib && !found {print $NF; found = 1}')
+  path=$("$ldconfig" -p | awk -v lib="$lib" '$1 == lib && !found {print $NF; found = 1}')
   owner=$( [[ -n $path ]] && owner_of "$path" || true)
   [[ -n $owner && $depended == *" $owner "* ]] || unmet+=("$lib (${owner:-no package found})")
 done

@@ -5,16 +5,20 @@ holds, takes over a lock its owner left behind, gives threads of one run
 displays of their own, says so when the whole range stays taken, and as a
 program runs a command on a server of its own.
 
-The test uses three free displays from 400 up, above the run's own range
-(whose displays the window tests, running meanwhile, take), and holds a
-lock while it runs, so that two runs on one machine do not choose the same
-three. Exits 77 (skipped) when Xvfb is missing."""
+The test uses three free displays of its own: given a range, the top three
+free of it (the window tests, running meanwhile, take theirs from the
+bottom), so that every display it takes is one the run was given; without
+one, three free displays from 400 up, chosen under a lock of the user's own
+so that two of the user's runs do not choose the same three. Exits 77
+(skipped) when Xvfb is missing or the range given has fewer than four
+displays."""
 
 import fcntl
 import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -25,19 +29,34 @@ from harness import SKIPPED, expect, run_cases  # noqa: E402
 LAUNCHER = os.path.join(here, "..", "support", "xserver.py")
 
 
+def in_use(first):
+    return any(os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n)
+               for n in range(first, first + 3))
+
+
 def three_displays():
+    """The first and last of three free displays next to each other, or
+    None when the range given has too few."""
     given = xserver.display_range()
-    first = max(400, given.stop if given else 0)
-    while any(os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n)
-              for n in range(first, first + 3)):
-        first += 3
-    return first, first + 2
+    if given is None:
+        first = 400
+        while in_use(first):
+            first += 3
+        return first, first + 2
+    if len(given) < 4:
+        return None
+    first = given.stop - 3
+    while first > given.start and in_use(first):
+        first -= 3
+    return max(first, given.start), max(first, given.start) + 2
 
 
-# Held until the test ends.
-_hold = open("/tmp/slingshot-xserver-test.lock", "a")
+# Held until the test ends: the user's own, so that another user's lock
+# never stands in the way.
+_hold = open(os.path.join(tempfile.gettempdir(), "slingshot-xserver-test-%d.lock" % os.getuid()), "a")
 fcntl.flock(_hold, fcntl.LOCK_EX)
-FIRST, LAST = three_displays()
+DISPLAYS = three_displays()
+FIRST, LAST = DISPLAYS or (0, 0)
 RANGE = "%d-%d" % (FIRST, LAST)
 
 
@@ -164,6 +183,10 @@ CASES = [(f.__name__.replace("_", " "), f) for f in (
 def main():
     if shutil.which("Xvfb") is None:
         print("skipped: missing Xvfb")
+        return SKIPPED
+    if DISPLAYS is None:
+        print("skipped: %s=%s has fewer than the four displays the test needs beside the window tests'"
+              % (xserver.RANGE_VARIABLE, os.environ.get(xserver.RANGE_VARIABLE)))
         return SKIPPED
     print("displays %s" % RANGE)
     return run_cases(CASES, lambda name, f: f(), 1)
