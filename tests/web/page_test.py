@@ -350,7 +350,10 @@ const field = document.getElementById('typed');
 field.focus();
 field.value = field.value + text;
 if (how === 'compositionend') {
+  // As the engines send it: the composition's end, then at once, before
+  // anything else runs, the input event that puts its text in.
   field.dispatchEvent(new CompositionEvent('compositionend', {data: text, bubbles: true}));
+  field.dispatchEvent(new InputEvent('input', {inputType: 'insertText', data: text, bubbles: true}));
 } else {
   field.dispatchEvent(new InputEvent('input', {inputType: how, data: text, isComposing: composing, bubbles: true}));
 }
@@ -371,9 +374,6 @@ def text_without_key_presses(t):
     t.screen(["n", "\u03bb", "\u00e9"], what="nothing typed while the text is composed")
     p.js("document.getElementById('typed').value = arguments[0]", "n\u03bb\u00e9")
     p.js(PUT_TEXT, "\u20ac", "compositionend", False)
-    # Some engines send an input event after the composition ends: nothing
-    # more is typed by it.
-    p.js(PUT_TEXT, "", "insertText", False)
     t.screen(["n", "\u03bb", "\u00e9", "\u20ac"], what="the composed euro sign, once")
     expect(p.js("return document.getElementById('typed').value") == "n\u03bb\u00e9\u20ac",
            "the field shows %r, want what the program took" % p.js("return document.getElementById('typed').value"))
