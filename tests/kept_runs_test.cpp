@@ -412,5 +412,72 @@ TEST(KeptRuns, ATableNamedByALinkToNothingIsMadeWhereItLeads) {
     EXPECT_EQ(file_text(folder.path / "target.csv"), std::string(runs_table_header) + "\n");
 }
 
+// Runs that explore values beyond the answers keep them in three columns
+// more; a table without those columns, as every table was before, is still
+// taken and added to in its own form by runs of the answers alone, and left
+// as it is for runs that explore values.
+TEST(KeptRuns, ExploredRunsKeepTheirValuesAndOlderTablesTheirForm) {
+    const std::string plain_header = std::string(runs_table_header) + "\n";
+    const std::string long_header = std::string(runs_table_header) + explored_runs_columns + "\n";
+    const std::string old_row = "up,small,fast,0,51.64,44.90,38.59,99.20,escapes\n";
+    RunRecord answers_alone{ScenarioChoice{}, false, {51.63977794943222, 44.8963, 38.5924, 99.19999694824219}};
+    RunRecord explored = answers_alone;
+    explored.choice.explored = {98.6, 1.02, 200.0, 7.5};
+    explored.figures = {52.672, 40.9164, 38.9647, 98.59999847412109};
+    const std::string explored_row = "up,small,fast,7.5,52.67,40.92,38.96,98.60,escapes,200,1.02,"
+                                     "m2-angle launch-speed m2-mass m3-mass\n";
+    EXPECT_EQ(runs_row(answers_alone), old_row);
+    EXPECT_EQ(runs_row(answers_alone, true), "up,small,fast,0,51.64,44.90,38.59,99.20,escapes,100,1,\n");
+    EXPECT_EQ(runs_row(explored, true), explored_row);
+    EXPECT_EQ(scenario_name(explored.choice, false), "up-small-fast-m7.5-explored");
+    EXPECT_EQ(scenario_name(answers_alone.choice, true), "up-small-slow-m0");
+    // A row of the shorter form, completed, is the same run's longer row.
+    EXPECT_EQ(runs_row(answers_alone, true),
+              runs_row(answers_alone).substr(0, old_row.size() - 1) + unexplored_row_columns + "\n");
+
+    const struct {
+        const char* what;
+        std::optional<std::string> before;
+        const RunRecord* run;
+        bool taken;
+        std::string after;
+    } cases[] = {
+        {"a new table for runs of the answers alone", std::nullopt, &answers_alone, true, plain_header + old_row},
+        {"a new table for explored runs", std::nullopt, &explored, true, long_header + explored_row},
+        {"an older table and a run of the answers alone", plain_header + old_row, &answers_alone, true,
+         plain_header + old_row + old_row},
+        {"an older table and an explored run: refused", plain_header + old_row, &explored, false,
+         plain_header + old_row},
+        {"a longer table and a run of the answers alone", long_header, &answers_alone, true,
+         long_header + "up,small,fast,0,51.64,44.90,38.59,99.20,escapes,100,1,\n"},
+        {"a spreadsheet's longer table", "\xEF\xBB\xBF" + std::string(runs_table_header) + explored_runs_columns + "\r\n",
+         &explored, true,
+         "\xEF\xBB\xBF" + std::string(runs_table_header) + explored_runs_columns + "\r\n" +
+             explored_row.substr(0, explored_row.size() - 1) + "\r\n"},
+        {"a header with part of the longer columns", std::string(runs_table_header) + ",mass m2\n", &explored, false,
+         std::string(runs_table_header) + ",mass m2\n"},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        const fs::path path = folder.path / "runs.csv";
+        if (c.before) std::ofstream(path, std::ios::binary) << *c.before;
+        bool not_table = false, explored_columns = false;
+        std::string error;
+        const bool explores = c.run->choice.explored.any();
+        const bool opened = open_runs_file(path.string(), not_table, error, explores, &explored_columns);
+        EXPECT_EQ(opened, c.taken) << c.what << ": " << error;
+        EXPECT_EQ(not_table, !c.taken) << c.what;
+        if (opened) {
+            KeptRuns kept;
+            kept.append_runs_to(path.string(), explored_columns);
+            kept.run_ended(*c.run);
+            EXPECT_FALSE(kept.take_append_error()) << c.what;
+        } else {
+            EXPECT_NE(error.find("it is left as it is"), std::string::npos) << error;
+        }
+        EXPECT_EQ(file_text(path), c.after) << c.what;
+    }
+}
+
 } // namespace
 } // namespace slingshot

@@ -97,6 +97,41 @@ TEST(Narration, EachScenarioInWholeAndInOrder) {
     }
 }
 
+// A run started beyond the answers says which values were explored, in
+// place of the answer they override, and how m3 is launched.
+TEST(Narration, TheStartSaysTheValuesExplored) {
+    struct Case {
+        std::vector<std::string> keys;
+        StartValues explored;
+        const char* says;
+    };
+    const std::vector<std::string> enter = {"\r", "\r", "\r", "\r", " "};
+    const std::vector<std::string> all_n = {"n", "\r", "n", "\r", "n", "\r", "n", "\r", " "};
+    const Case cases[] = {
+        {enter, {98.6, {}, {}, {}},
+         "The run starts: speed up, small scale, slow update, m3's mass 0; explored beyond the answers: m2's start "
+         "angle 98.60 degrees. m3 leaves m1 at exactly the escape speed, 51.64."},
+        {all_n, {{}, 1.02, 200.0, 7.5},
+         "The run starts: speed down, large scale, fast update; explored beyond the answers: m3's launch speed 1.02 "
+         "times the escape speed, m2's mass 200, m3's mass 7.5. m3 leaves m1 at 1.02 times the escape speed, 52.67."},
+        {enter, {{}, 0.0, {}, {}},
+         "The run starts: speed up, small scale, slow update, m3's mass 0; explored beyond the answers: m3's launch "
+         "speed 0 times the escape speed. m3 starts at rest."},
+        {enter, {{}, 1.0, {}, {}},
+         "The run starts: speed up, small scale, slow update, m3's mass 0; explored beyond the answers: m3's launch "
+         "speed 1 times the escape speed. m3 leaves m1 at exactly the escape speed, 51.64."},
+    };
+    for (const Case& c : cases) {
+        HeadlessProgram p;
+        p.explored = c.explored;
+        Told told;
+        told.follow(p.progress);
+        for (const std::string& key : c.keys) p.host.type(key);
+        p.run();
+        EXPECT_EQ(told.starting("The run starts"), std::vector<std::string>{c.says});
+    }
+}
+
 // The default run from the first question to the end wait: every sentence,
 // in the order said. m2 and m3 come into the magnified view in the frames
 // where their first dots of it are drawn.

@@ -52,7 +52,7 @@ RunFigures run(Console& console, FrameControl& control, const RunOptions& option
     return model.figures();
 }
 
-void main_cycle(Console& console, CycleProgress* watcher) {
+void main_cycle(Console& console, CycleProgress* watcher, const StartValues* explored) {
     CycleProgress own;
     CycleProgress& progress = watcher ? *watcher : own;
     FrameControl control;
@@ -66,13 +66,17 @@ void main_cycle(Console& console, CycleProgress* watcher) {
         progress.frame = 0;
         progress.stage = Stage::dialog;
         progress.question = 0;
-        const RunOptions options = option_dialog(console, &progress);
+        RunOptions options = option_dialog(console, &progress);
         progress.options = options;
         print_start_hints(screen);
 
         progress.stage = Stage::start_wait;
         progress.tell(CycleEvent::start_wait);
         wait_for_key(console); // S here starts an ordinary run
+        if (explored) {
+            options.explored = *explored;
+            progress.options = options;
+        }
 
         progress.stage = Stage::run;
         const RunFigures figures = run(console, control, options, progress);

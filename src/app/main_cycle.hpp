@@ -27,6 +27,9 @@ void discard_typed_ahead(Console& console);
 // frames computed, drawn and paced. Returns the report's figures.
 RunFigures run(Console& console, FrameControl& control, const RunOptions& options, CycleProgress& progress);
 
-[[noreturn]] void main_cycle(Console& console, CycleProgress* progress = nullptr);
+// explored, if given, holds the values each run starts with beyond the
+// answers, read as the run starts: a host may change them between runs.
+[[noreturn]] void main_cycle(Console& console, CycleProgress* progress = nullptr,
+                             const StartValues* explored = nullptr);
 
 } // namespace slingshot

@@ -42,7 +42,7 @@ void draw_run_header(Screen& screen, const ScenarioChoice& choice) {
     header += "Mass m3 =";
     screen.locate(1, 1);
     screen.print_text(header);
-    print_number_line(screen, choice.heavy_m3 ? heavy_m3_mass : 0.0);
+    print_number_line(screen, m3_mass_of(choice));
 }
 
 void draw_run_labels(Screen& screen) {

@@ -2,15 +2,23 @@
 
 #include "core/decimal_text.hpp"
 
+#include "explore/start_values.hpp"
+
 namespace slingshot {
 
-const char* verdict(const RunFigures& f) { return escapes(f) ? "escapes" : "falls back"; }
+std::string runs_header(const RunsTableForm& form) {
+    std::string header = runs_table_header;
+    if (form.explored_columns) header += explored_runs_columns;
+    return header;
+}
 
-std::string runs_row(const RunRecord& run) {
-    std::string row = run.choice.speed_down ? "down" : "up";
-    row += run.choice.large_scale ? ",large" : ",small";
+std::string runs_row(const RunRecord& run, bool explored_columns) {
+    const ScenarioChoice& c = run.choice;
+    std::string row = c.speed_down ? "down" : "up";
+    row += c.large_scale ? ",large" : ",small";
     row += run.slow_update ? ",slow" : ",fast";
-    row += run.choice.heavy_m3 ? ",20" : ",0";
+    row += ',';
+    row += shortest_number(m3_mass_of(c));
     const RunFigures& f = run.figures;
     for (const double value : {f.v3_start, f.v3_end, f.v3_escape, f.start_angle}) {
         row += ',';
@@ -18,6 +26,14 @@ std::string runs_row(const RunRecord& run) {
     }
     row += ',';
     row += verdict(f);
+    if (explored_columns) {
+        row += ',';
+        row += shortest_number(c.explored.m2_mass.value_or(M2));
+        row += ',';
+        row += shortest_number(c.explored.launch_speed.value_or(1.0));
+        row += ',';
+        row += explored_names(c.explored);
+    }
     row += '\n';
     return row;
 }
@@ -26,7 +42,8 @@ std::string scenario_name(const ScenarioChoice& choice, bool slow_update) {
     std::string name = choice.speed_down ? "down" : "up";
     name += choice.large_scale ? "-large" : "-small";
     name += slow_update ? "-slow" : "-fast";
-    name += choice.heavy_m3 ? "-m20" : "-m0";
+    name += "-m" + shortest_number(m3_mass_of(choice));
+    if (choice.explored.any()) name += "-explored";
     return name;
 }
 
@@ -35,10 +52,12 @@ bool is_runs_table(std::string_view text, RunsTableForm* form) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     const std::string_view header = runs_table_header;
     if (!text.starts_with(header) || text.back() != '\n') return false;
-    const std::string_view after = text.substr(header.size());
+    std::string_view after = text.substr(header.size());
+    const bool explored = after.starts_with(explored_runs_columns);
+    if (explored) after.remove_prefix(std::string_view(explored_runs_columns).size());
     const std::string_view line_end = after.starts_with("\r\n") ? "\r\n" : after.starts_with("\n") ? "\n" : "";
     if (line_end.empty()) return false;
-    if (form) form->line_end = line_end;
+    if (form) *form = {line_end, explored};
     return true;
 }
 

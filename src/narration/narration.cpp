@@ -5,6 +5,7 @@
 #include "core/utf8.hpp"
 #include "display/number_format.hpp"
 #include "display/run_screen.hpp"
+#include "explore/start_values.hpp"
 #include "physics/model.hpp"
 
 namespace slingshot {
@@ -63,12 +64,23 @@ bool in_magnified_view(double x, double y) {
 
 std::string run_start_sentence(const CycleProgress& at) {
     const RunOptions& o = at.options;
+    const StartValues& explored = o.explored;
     std::string text = "The run starts: ";
     text += o.speed_down ? "speed down" : "speed up";
     text += o.large_scale ? ", large scale" : ", small scale";
     text += o.slow_update ? ", slow update" : ", fast update";
-    text += o.heavy_m3 ? ", m3's mass 20. " : ", m3's mass 0. ";
-    text += "m3 leaves m1 at exactly the escape speed, " + two_decimals(at.scenario.v3_start) + ".";
+    // An explored mass of m3 is said with the other values explored.
+    if (!explored.m3_mass) text += o.heavy_m3 ? ", m3's mass 20" : ", m3's mass 0";
+    if (explored.any()) text += "; explored beyond the answers: " + explored_words(explored);
+    text += ". ";
+    const double launch = explored.launch_speed.value_or(1.0);
+    if (launch == 0.0) {
+        text += "m3 starts at rest.";
+    } else {
+        text += launch == 1.0 ? std::string("m3 leaves m1 at exactly the escape speed, ")
+                              : "m3 leaves m1 at " + shortest_number(launch) + " times the escape speed, ";
+        text += two_decimals(at.scenario.v3_start) + ".";
+    }
     return text;
 }
 

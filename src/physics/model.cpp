@@ -85,16 +85,34 @@ double direction_angle(double x, double y) {
     return y > 0.0 ? 90.0 : 270.0;
 }
 
+double taken_start_angle(double degrees) {
+    const double up_large = speed_up_start_angle + large_scale_adjustment;
+    const double down_large = speed_down_start_angle + -large_scale_adjustment;
+    const float single = static_cast<float>(degrees);
+    if (single == 99.4f || degrees == up_large) return up_large;
+    if (single == 99.6f || degrees == down_large) return down_large;
+    return single;
+}
+
+double start_angle_of(const ScenarioChoice& options) {
+    if (options.explored.m2_angle) return taken_start_angle(*options.explored.m2_angle);
+    if (options.speed_down) {
+        const double angle = speed_down_start_angle;
+        return options.large_scale ? angle + -large_scale_adjustment : angle;
+    }
+    const double angle = speed_up_start_angle;
+    return options.large_scale ? angle + large_scale_adjustment : angle;
+}
+
+double m3_mass_of(const ScenarioChoice& options) {
+    return options.explored.m3_mass.value_or(options.heavy_m3 ? heavy_m3_mass : 0.0);
+}
+
 ScenarioStart make_scenario(const ScenarioChoice& options) {
     Scenario s;
-    s.m3_mass = options.heavy_m3 ? heavy_m3_mass : 0.0;
-    if (options.speed_down) {
-        s.start_angle = speed_down_start_angle;
-        if (options.large_scale) s.start_angle = s.start_angle + -large_scale_adjustment;
-    } else {
-        s.start_angle = speed_up_start_angle;
-        if (options.large_scale) s.start_angle = s.start_angle + large_scale_adjustment;
-    }
+    s.m2_mass = options.explored.m2_mass.value_or(M2);
+    s.m3_mass = m3_mass_of(options);
+    s.start_angle = start_angle_of(options);
     s.dt = base_time_step / substeps_per_frame;
     s.v2_signed = -std::sqrt(M1 / orbit_radius);
     s.v2_start = std::fabs(s.v2_signed);
@@ -108,7 +126,9 @@ ScenarioStart make_scenario(const ScenarioChoice& options) {
     b.x3 = m1_x;
     b.y3 = m3_start_offset + m1_y;
 
-    const double v = std::sqrt(2.0 * M1 / distance_to_m1(b.x3, b.y3));
+    // A launch speed of 1 escape speed leaves the escape speed as it is, to
+    // the last bit.
+    const double v = options.explored.launch_speed.value_or(1.0) * std::sqrt(2.0 * M1 / distance_to_m1(b.x3, b.y3));
     s.v3_start = std::fabs(v);
     b.vx3 = 0.0;
     b.vy3 = v;

@@ -3,13 +3,30 @@
 // the probe m3 launched straight away from m1 at the escape speed.
 // Plain records and pure functions; nothing here allocates or does I/O.
 
+#include <optional>
+
 namespace slingshot {
 
-// The answers that choose a run's physics.
+// A start beyond the four answers: each value given overrides what its
+// answer would set, and the answers choose the rest.
+struct StartValues {
+    // m2's start angle in degrees, taken as taken_start_angle takes it.
+    std::optional<double> m2_angle;
+    // m3's launch speed as a multiple of the escape speed at its start.
+    std::optional<double> launch_speed;
+    std::optional<double> m2_mass;
+    std::optional<double> m3_mass;
+
+    bool any() const { return m2_angle || launch_speed || m2_mass || m3_mass; }
+};
+
+// The answers that choose a run's physics, and the values explored beyond
+// them.
 struct ScenarioChoice {
     bool speed_down = false;  // m2 passes so that m3 is slowed
     bool large_scale = false; // m2 passes closer, for a larger effect
     bool heavy_m3 = false;    // m3 has mass 20 instead of 0
+    StartValues explored = {};
 };
 
 // Several constants are single-precision literals widened to double; their
@@ -40,7 +57,7 @@ struct Scenario {
     double dt = 0.0;          // substep length
     double v2_signed = 0.0;   // negative: the orbit runs clockwise
     double v2_start = 0.0;    // reference speed of the m2 speed graph
-    double v3_start = 0.0;    // escape speed at m3's start
+    double v3_start = 0.0;    // m3's launch speed: the escape speed at its start, unless explored
 };
 
 // The moving part of the system: positions and velocities of m2 and m3.
@@ -77,8 +94,26 @@ struct RunFigures {
 // escape speed where it is (at exactly that speed it still gets away, ever
 // more slowly).
 inline bool escapes(const RunFigures& f) { return f.v3_end >= f.v3_escape; }
+// The same in the words the tables write: "escapes" or "falls back".
+inline const char* verdict(const RunFigures& f) { return escapes(f) ? "escapes" : "falls back"; }
 
 ScenarioStart make_scenario(const ScenarioChoice& choice);
+
+// An angle given in degrees as the program takes its own: rounded to
+// single precision and widened, so that 99.2 is 99.19999694824219, the
+// speed-up answer's angle. The large-scale answers move the speed-up and
+// speed-down angles by float(0.2) in double precision, to angles no
+// single-precision value is; an angle that rounds to float(99.4) or
+// float(99.6), as those answers' angles are shown, or that is the one
+// they make, is taken as that one, 99.39999695122242 or 99.60000304877758.
+// So each of the four answers' angles, given as a value, starts the
+// answer's own run.
+double taken_start_angle(double degrees);
+
+// What a choice makes of m2's start angle and m3's mass, as make_scenario
+// takes them.
+double start_angle_of(const ScenarioChoice& choice);
+double m3_mass_of(const ScenarioChoice& choice);
 
 // Moves the bodies by one displayed frame of 20 substeps.
 FrameObservables advance_frame(const Scenario& scenario, BodyState& state, int frame_number);

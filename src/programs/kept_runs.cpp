@@ -186,7 +186,10 @@ void KeptRuns::run_ended(const RunRecord& run) {
     if (runs_path_.empty()) return;
     std::string error;
     bool not_table = false;
-    if (!append_to_runs_file(runs_path_, runs_row(run), not_table, error) && !append_error_) append_error_ = error;
+    if (!append_to_runs_file(runs_path_, runs_row(run, explored_columns_), not_table, error, explored_columns_) &&
+        !append_error_) {
+        append_error_ = error;
+    }
 }
 
 std::optional<std::string> KeptRuns::take_append_error() {
@@ -254,7 +257,8 @@ namespace {
 // table of runs from anything else without reading it all. nullopt, with
 // errno set, where it could not be read.
 std::optional<std::string> table_ends(int fd, off_t size) {
-    std::string start(3 + std::string_view(runs_table_header).size() + 2, '\0');
+    std::string start(3 + std::string_view(runs_table_header).size() + std::string_view(explored_runs_columns).size() + 2,
+                      '\0');
     const ssize_t got = ::pread(fd, start.data(), start.size(), 0);
     char last = 0;
     const ssize_t got_last = ::pread(fd, &last, 1, size - 1);
@@ -270,7 +274,12 @@ std::optional<std::string> table_ends(int fd, off_t size) {
 
 } // namespace
 
-bool append_to_runs_file(const std::string& path, const std::string& rows, bool& not_table, std::string& error) {
+namespace {
+
+// What append_to_runs_file does, and the form of the table it found (or
+// made), for open_runs_file.
+bool append_rows(const std::string& path, const std::string& rows, bool& not_table, std::string& error,
+                 std::optional<bool> explored_columns, bool& found_explored_columns) {
     not_table = false;
     const int fd = open_to_append(path, &error);
     if (fd < 0) {
@@ -286,7 +295,8 @@ bool append_to_runs_file(const std::string& path, const std::string& rows, bool&
     }
     if (info.st_size == 0) {
         // New, made again after it was deleted, or emptied: the header first.
-        text = std::string(runs_table_header) + "\n" + rows;
+        found_explored_columns = explored_columns.value_or(false);
+        text = runs_header({"\n", found_explored_columns}) + "\n" + rows;
     } else {
         RunsTableForm form;
         const std::optional<std::string> ends = table_ends(fd, info.st_size);
@@ -303,6 +313,18 @@ bool append_to_runs_file(const std::string& path, const std::string& rows, bool&
             ::close(fd);
             return false;
         }
+        if (!ends) form.explored_columns = explored_columns.value_or(false);
+        found_explored_columns = form.explored_columns;
+        if (explored_columns && *explored_columns != form.explored_columns) {
+            not_table = true;
+            error = form.explored_columns
+                        ? path + ": a table of runs with the explored values' columns, not one of these runs'; it is "
+                                 "left as it is"
+                        : path + ": a table of runs without the explored values' columns (mass m2, launch speed, "
+                                 "explored), so it cannot keep runs that explore values; it is left as it is";
+            ::close(fd);
+            return false;
+        }
         text = in_form(rows, form);
     }
     const bool appended = text.empty() || append_whole(fd, path, text, &error);
@@ -313,8 +335,22 @@ bool append_to_runs_file(const std::string& path, const std::string& rows, bool&
     return appended;
 }
 
-bool open_runs_file(const std::string& path, bool& not_table, std::string& error) {
-    return append_to_runs_file(path, "", not_table, error);
+} // namespace
+
+bool append_to_runs_file(const std::string& path, const std::string& rows, bool& not_table, std::string& error,
+                         bool explored_columns) {
+    bool found = false;
+    return append_rows(path, rows, not_table, error, explored_columns, found);
+}
+
+bool open_runs_file(const std::string& path, bool& not_table, std::string& error, bool explored,
+                    bool* explored_columns) {
+    // A session that explores nothing adds its rows to a table of either
+    // form; one that explores values only to one that has their columns.
+    bool found = false;
+    const bool opened = append_rows(path, "", not_table, error, explored ? std::optional<bool>(true) : std::nullopt, found);
+    if (explored_columns) *explored_columns = found;
+    return opened;
 }
 
 } // namespace slingshot

@@ -43,8 +43,12 @@ Environment process_environment();
 // goes to the table of runs, and Ctrl+S saves the latest.
 class KeptRuns {
 public:
-    // Where finished runs are appended; checked first by open_runs_file.
-    void append_runs_to(std::string path) { runs_path_ = std::move(path); }
+    // Where finished runs are appended, and in which form; checked first
+    // by open_runs_file.
+    void append_runs_to(std::string path, bool explored_columns = false) {
+        runs_path_ = std::move(path);
+        explored_columns_ = explored_columns;
+    }
 
     // A run is over: its row is appended, where there is a table of runs.
     void run_ended(const RunRecord& run);
@@ -62,21 +66,30 @@ public:
 
 private:
     std::string runs_path_;
+    bool explored_columns_ = false;
     std::optional<std::string> append_error_;
 };
 
-// Appends rows (each ended by "\n") to the table of runs at path, opened
-// again as a shell's >> opens it: a file that is not there (deleted
-// meanwhile, or where a link leads to nothing) is made, and a new or empty
-// one gets the header first; a table of runs is taken as it is, its rows
-// written with its own line ends. Returns false, with the reason in error,
-// for a file that is not such a table (then left as it is, and not_table
-// set), one that is not a plain file (a pipe, a device: never waited on),
-// or one that cannot be read or written.
-bool append_to_runs_file(const std::string& path, const std::string& rows, bool& not_table, std::string& error);
+// Appends rows (each ended by "\n", with the explored values' columns or
+// without) to the table of runs at path, opened again as a shell's >>
+// opens it: a file that is not there (deleted meanwhile, or where a link
+// leads to nothing) is made, and a new or empty one gets the header of the
+// rows' form first; a table of runs of that form is taken as it is, its
+// rows written with its own line ends. Returns false, with the reason in
+// error, for a file that is not such a table (then left as it is, and
+// not_table set; a table of the other form is not), one that is not a
+// plain file (a pipe, a device: never waited on), or one that cannot be
+// read or written.
+bool append_to_runs_file(const std::string& path, const std::string& rows, bool& not_table, std::string& error,
+                         bool explored_columns = false);
 
-// Makes the file at path ready to take rows, and says what
-// append_to_runs_file would: nothing is added to a table of runs.
-bool open_runs_file(const std::string& path, bool& not_table, std::string& error);
+// Makes the file at path ready to take the rows of a session's runs, and
+// says in *explored_columns which form they are to take: a new or empty
+// file's rows have the explored values' columns when the runs explore
+// values, a table's rows its own. A table without those columns is
+// refused for runs that explore values (not_table set), as are the files
+// append_to_runs_file refuses: nothing is added to a table of runs.
+bool open_runs_file(const std::string& path, bool& not_table, std::string& error, bool explored = false,
+                    bool* explored_columns = nullptr);
 
 } // namespace slingshot

@@ -8,7 +8,7 @@
 
 namespace slingshot {
 Outcome run_script(const std::vector<ScriptedKey>& keys, int search_frame, const Watcher& watch,
-                   const CycleListener& listen) {
+                   const CycleListener& listen, const StartValues& explored) {
     HeadlessHost host;
     Console console(host);
     CycleProgress progress;
@@ -35,7 +35,7 @@ Outcome run_script(const std::vector<ScriptedKey>& keys, int search_frame, const
         }
     };
     try {
-        main_cycle(console, &progress);
+        main_cycle(console, &progress, &explored);
     } catch (const ProgramEnded&) {
     }
     Outcome outcome{console.screen(), progress, {}};
@@ -83,13 +83,13 @@ std::string unused_keys_message(const Outcome& outcome) {
 }
 
 int animate_last_run(const std::vector<ScriptedKey>& keys, std::vector<unsigned char>& bytes, std::string& error,
-                     const std::function<void(int frame)>& on_frame) {
+                     const std::function<void(int frame)>& on_frame, const StartValues& explored) {
     // A first pass finds the last run without drawing a picture, so that
     // the runs before it cost no more than a PNG of them would.
     int last_cycle = 0;
     const Outcome found = run_script(keys, 0, [&](const Pixels&, const CycleProgress& p) {
         if (p.stage == Stage::run) last_cycle = p.cycle;
-    });
+    }, {}, explored);
     if (!found.unused.empty()) {
         error = unused_keys_message(found);
         return 2;
@@ -115,7 +115,7 @@ int animate_last_run(const std::vector<ScriptedKey>& keys, std::vector<unsigned 
             gif.add(shown, report_hold_cs);
             report_added = true;
         }
-    });
+    }, {}, explored);
     // A run the keys leave unfinished: its last picture, already shown,
     // stays on show as the report would.
     if (outcome.progress.cycle == last_cycle && outcome.progress.stage == Stage::run) gif.hold_last(report_hold_cs);

@@ -28,12 +28,13 @@ struct Outcome {
     std::vector<std::string> unused; // the keys never pressed, in the order given
 };
 
-// Runs the program on the keys; @?:KEY keys are pressed after search_frame.
-// listen, if given, hears of each moment of the cycle: a RunFollower's
-// listener keeps the last run the keys start, with LastRunKept as its
-// outlet its cycle's words and its sound too.
+// Runs the program on the keys, each run started with the values
+// explored; @?:KEY keys are pressed after search_frame. listen, if given,
+// hears of each moment of the cycle: a RunFollower's listener keeps the
+// last run the keys start, with LastRunKept as its outlet its cycle's words
+// and its sound too.
 Outcome run_script(const std::vector<ScriptedKey>& keys, int search_frame, const Watcher& watch = {},
-                   const CycleListener& listen = {});
+                   const CycleListener& listen = {}, const StartValues& explored = {});
 
 // What the render tool writes of the last run the keys start, besides the
 // table its follower keeps: the words of its cycle, from the first question
@@ -74,7 +75,7 @@ inline constexpr int report_hold_cs = 300;
 // animation could not be made, 2 when the keys start no run or some are
 // never pressed; *error says why.
 int animate_last_run(const std::vector<ScriptedKey>& keys, std::vector<unsigned char>& bytes, std::string& error,
-                     const std::function<void(int frame)>& on_frame = {});
+                     const std::function<void(int frame)>& on_frame = {}, const StartValues& explored = {});
 
 // "keys never pressed: 'a' '@2:s'", for an outcome that has such keys.
 std::string unused_keys_message(const Outcome& outcome);

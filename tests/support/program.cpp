@@ -6,7 +6,7 @@ namespace slingshot::testing {
 
 EndReason HeadlessProgram::run() {
     try {
-        main_cycle(console, &progress);
+        main_cycle(console, &progress, &explored);
     } catch (const ProgramEnded& ended) {
         return ended.reason;
     }

@@ -17,6 +17,8 @@ struct HeadlessProgram {
     HeadlessHost host;
     Console console{host};
     CycleProgress progress;
+    // The values each run starts with beyond the answers.
+    StartValues explored;
 
     // Runs main_cycle until it ends and returns why.
     EndReason run();
