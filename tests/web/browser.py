@@ -180,6 +180,82 @@ def differing_pixels(a, b):
     return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
 
 
+def process_cpu_ns(pids):
+    """Processor time each process has used so far, all its threads
+    together, those ended among them, in nanoseconds (the process's own CPU
+    clock, which reading asks nothing of the process), by process id."""
+    used = {}
+    for pid in pids:
+        try:
+            used[pid] = time.clock_gettime_ns(((~pid) << 3) | 2)  # CPUCLOCK_SCHED of the process
+        except OSError:
+            pass
+    return used
+
+
+def process_kind(pid):
+    """What a Chromium process is for: "renderer", "gpu-process",
+    "utility", "zygote" or, with no --type, "browser"."""
+    try:
+        # Chromium writes its processes' command lines over as one string.
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            args = f.read().replace(b"\0", b" ").split()
+    except OSError:
+        return "gone"
+    for a in args:
+        if a.startswith(b"--type="):
+            return a[len(b"--type="):].decode()
+    return "browser"
+
+
+class CpuTrack:
+    """The processor time of some processes, read every `every` seconds
+    by a thread of the test's own until stopped: the kernel's clocks are
+    read, nothing is asked of the processes. between() gives what each
+    kind of process used from one moment to another (time.time()), read
+    off the line through the readings either side."""
+
+    def __init__(self, pids, every=0.025):
+        self.kinds = {pid: process_kind(pid) for pid in pids}
+        self.readings, self.every = [], every
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        last = {}
+        while True:
+            at = time.time()
+            # A process that ends keeps what it had used.
+            last.update(process_cpu_ns(self.kinds))
+            self.readings.append((at, dict(last)))
+            if self.done.wait(self.every):
+                return
+
+    def stop(self):
+        self.done.set()
+        self.thread.join()
+
+    def at(self, t):
+        """The processor time each process had used at moment t."""
+        r = self.readings
+        if not r or t < r[0][0] or t > r[-1][0]:
+            raise ValueError("no readings around that moment")
+        i = next(i for i in range(1, len(r)) if r[i][0] >= t) if len(r) > 1 else 0
+        (t0, a), (t1, b) = r[max(i - 1, 0)], r[i]
+        w = (t - t0) / (t1 - t0) if t1 > t0 else 1.0
+        return {pid: a.get(pid, 0) + (b.get(pid, 0) - a.get(pid, 0)) * w for pid in b}
+
+    def between(self, t0, t1):
+        """Nanoseconds each kind of process used from t0 to t1."""
+        a, b = self.at(t0), self.at(t1)
+        used = {}
+        for pid, ns in b.items():
+            kind = self.kinds[pid]
+            used[kind] = used.get(kind, 0) + ns - a.get(pid, 0)
+        return used
+
+
 class SeleniumPage:
     """What a page driven through WebDriver does, in any engine."""
 
@@ -293,29 +369,28 @@ class SeleniumPage:
             tree |= more
         return tree - {root}
 
-    def cpu_ticks(self):
+    def cpu_ns(self):
         """Processor time each of the browser's processes has used so far,
-        in clock ticks, by process id."""
-        ticks = {}
-        for pid in self.process_ids():
-            try:
-                with open("/proc/%d/stat" % pid) as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-                ticks[pid] = int(fields[11]) + int(fields[12])
-            except OSError:
-                pass
-        return ticks
+        in nanoseconds, by process id."""
+        return process_cpu_ns(self.process_ids())
 
     def cpu_share(self, seconds):
         """The share of a core the browser's processes use over the next
         seconds. Each process counts for what it used in that time: one
         that ends meanwhile takes its earlier time with it instead of
         making the sum go down, and one that starts counts whole."""
-        before, t0 = self.cpu_ticks(), time.monotonic()
+        before, t0 = self.cpu_ns(), time.monotonic()
         time.sleep(seconds)
-        after, elapsed = self.cpu_ticks(), time.monotonic() - t0
+        after, elapsed = self.cpu_ns(), time.monotonic() - t0
         used = sum(t - before.get(pid, 0) for pid, t in after.items())
-        return used / os.sysconf("SC_CLK_TCK") / elapsed
+        return used / 1e9 / elapsed
+
+    def clock_offset_ms(self):
+        """What the page's clock (performance.timeOrigin + now()) reads
+        ahead of time.time(), in ms, to the driver's round trip."""
+        t0 = time.time()
+        page = self.js("return performance.timeOrigin + performance.now()")
+        return page - (t0 + time.time()) / 2 * 1000
 
     def open_tab(self, url):
         """Opens url in a new tab of the same browser, which everything

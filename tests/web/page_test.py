@@ -11,9 +11,11 @@ runs the cases every engine can run (no Chromium DevTools) in that engine;
 Firefox needs `npm ci` in tests/web.
 Run it with /usr/bin/python3 (Debian's selenium and PIL). Exits 77 (skipped)
 when Chromium or chromedriver is missing. With --measure it runs no case and
-prints the page's size, the time to the first question, the page's own time
-per frame of a fast run, and the browser's processor use while it waits and
-during a slow run."""
+prints what the page is judged by, each beside its floor, in turns: its size;
+its first question against a blank page's first paint; the whole browser's
+processor time over a fast run (every process, read while no driver call is
+made) against a bare page putting the same rectangles; and the browser's
+processor use while the page waits and during a slow run."""
 
 import base64
 import csv
@@ -1616,46 +1618,101 @@ def browser_cpu(url, seconds=5):
         page.stop()
 
 
-# Notes what the page puts on its display canvas a frame, for a bare page
-# to put the same.
+# Notes what the page puts on its display canvas at each wait for the
+# display, and where the picture stands, for a bare page to put the same.
+# Installed for a run of its own: it is not measured.
 RECORD_PUTS = """
     window.putsByFrame = [[]];
     const put = slingshotPage.putDisplay;
     slingshotPage.putDisplay = function (pixels, width, height, left, top, x, y, w, h) {
       putsByFrame[putsByFrame.length - 1].push([x, y, w, h]);
-      window.displaySize = [width, height];
+      window.displayPlace = [width, height, left, top];
       return put.apply(this, arguments);
     };
     const wait = slingshotPage.waitForRefresh;
     slingshotPage.waitForRefresh = function (wake) { putsByFrame.push([]); return wait(wake); };"""
 
-# The floor of the page's time a frame: a bare page that puts the same
-# rectangles on a canvas of the same size, a frame an animation frame, and
-# does nothing else; its own time a frame, in ms.
-BARE_PAGE = "data:text/html," + urllib.parse.quote(
-    "<body style='margin:0;background:black'><canvas id=c></canvas></body>")
-REPLAY_PUTS = """
-    const [frames, width, height] = arguments, done = arguments[arguments.length - 1];
-    const c = document.getElementById('c');
-    c.width = width;
-    c.height = height;
-    const g = c.getContext('2d', {alpha: false});
-    const pixels = new Uint8ClampedArray(width * height * 4);
-    let busy = 0, i = 0;
-    (function next() {
-      if (i === frames.length) return done(busy / frames.length);
-      const t0 = performance.now();
-      for (const [x, y, w, h] of frames[i]) g.putImageData(new ImageData(pixels.subarray(0, w * h * 4), w, h), x, y);
-      busy += performance.now() - t0;
-      ++i;
-      requestAnimationFrame(() => setTimeout(next, 0));
-    })();"""
+# The moments (the page's clock) a run starts and the end wait comes, as
+# the page's keys field follows them: nothing more runs a frame.
+MARK_RUN = """
+    window.runMoments = {};
+    const follow = slingshotPage.follow;
+    slingshotPage.follow = function (stage) {
+      if ((stage === 'run' || stage === 'end') && !runMoments[stage]) {
+        runMoments[stage] = performance.timeOrigin + performance.now();
+      }
+      return follow.apply(this, arguments);
+    };"""
+
+# The floor of the browser's work over a fast run: a bare page that puts
+# the same rectangles at each animation frame, as the page puts them (from
+# one image the size of its display canvas), on a canvas of the same size
+# and place, and does nothing else.
+BARE_PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>bare</title></head>
+<body style="margin:0;background:#000"><canvas id="c" style="position:absolute;display:block"></canvas>
+<script>
+function replay(frames, width, height, left, top) {
+  const c = document.getElementById('c');
+  c.width = width;
+  c.height = height;
+  c.style.left = left + 'px';
+  c.style.top = top + 'px';
+  const g = c.getContext('2d', {alpha: false});
+  const image = new ImageData(width, height);
+  new Uint32Array(image.data.buffer).fill(0xFF000000);
+  const painted = new MessageChannel();
+  let i = 0;
+  window.runMoments = {run: performance.timeOrigin + performance.now()};
+  painted.port1.onmessage = function next() {
+    if (i === frames.length) {
+      runMoments.end = performance.timeOrigin + performance.now();
+      return;
+    }
+    for (const [x, y, w, h] of frames[i++]) g.putImageData(image, 0, 0, x, y, w, h);
+    requestAnimationFrame(() => painted.port2.postMessage(0));
+  };
+  painted.port1.onmessage();
+}
+</script></body></html>"""
+
+# A page that shows nothing but the page's black: what the page's first
+# picture is measured against.
+BLANK_PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>blank</title></head>
+<body style="margin:0;background:#000"></body></html>"""
+
+FAST_RUN_SECONDS = 626 / 60
 
 
-def fast_run_ms_a_frame(page_path, renders, sound):
+def run_measured(page, track_pids, start, seconds):
+    """Starts a run with start(), reads the browser's processor time over
+    it without a driver call until `seconds` have passed, then reads the
+    run's moments: (ns by kind of process over the run, how many times the
+    run had to be looked at again because it had not ended)."""
+    offset = page.clock_offset_ms()
+    track = browser.CpuTrack(track_pids)
+    try:
+        start()
+        time.sleep(seconds)
+        late = 0
+        while True:
+            moments = page.js("return window.runMoments || {}")
+            if "end" in moments or late == 60:
+                break
+            late += 1
+            time.sleep(1)
+    finally:
+        track.stop()
+    if "end" not in moments:
+        raise Failure("the run did not end within %d s" % (seconds + late))
+    t0, t1 = ((moments[k] - offset) / 1000 for k in ("run", "end"))
+    return track.between(t0, t1), late
+
+
+def fast_run_cpu(page_path, renders, sound):
     """A fast default run in a fresh page, with the Sound switch off or on:
-    the page's own time a frame (ms), and what it put a frame, with the
-    display canvas's size."""
+    the browser's processor time over it by kind of process (ns), the
+    page's own busy time over it (ms), and the times it was looked at
+    again."""
     page = browser.Page("file://" + page_path)
     try:
         t = Case(page, renders, None, "measure")
@@ -1666,25 +1723,74 @@ def fast_run_ms_a_frame(page_path, renders, sound):
             browser.wait_for("the sound on", lambda: page.js("return slingshotSound.isOn()"), 5)
         page.keys(*FAST_DEFAULT)
         t.screen(FAST_DEFAULT, what="the start wait")
-        page.js(RECORD_PUTS)
+        page.js(MARK_RUN)
         before = page.stats()
-        page.keys("space")
-        browser.wait_for("the fast run's 625 frames", lambda: page.stats()["wakes"] >= before["wakes"] + 626, 60)
-        t.screen(FAST_DEFAULT + ["space"], timeout=5, what="the fast run's report")
+        used, late = run_measured(page, page.process_ids(), lambda: page.keys("space"), FAST_RUN_SECONDS + 1.5)
         after = page.stats()
-        puts, size = page.js("return [putsByFrame, displaySize]")
-        return (after["busyMs"] - before["busyMs"]) / 625, puts[1:626], size
+        t.screen(FAST_DEFAULT + ["space"], timeout=5, what="the fast run's report")
+        return used, after["busyMs"] - before["busyMs"], late
     finally:
         page.stop()
 
 
-def bare_page_per_frame(puts, size):
-    page = browser.Page(BARE_PAGE)
+def puts_of_a_fast_run(page_path, renders):
+    """What the page puts at each wait for the display over a fast run
+    (626 waits: the frames and the report), and the picture's place."""
+    page = browser.Page("file://" + page_path)
     try:
-        page.driver.set_script_timeout(120)
-        return page.driver.execute_async_script(REPLAY_PUTS, puts, size[0], size[1])
+        t = Case(page, renders, None, "measure")
+        t.screen([], timeout=30, what="the first question")
+        page.keys(*FAST_DEFAULT)
+        t.screen(FAST_DEFAULT, what="the start wait")
+        page.js(RECORD_PUTS)
+        page.keys("space")
+        t.screen(FAST_DEFAULT + ["space"], timeout=60, what="the fast run's report")
+        puts, place = page.js("return [putsByFrame, displayPlace]")
+        return puts[:626], place
     finally:
         page.stop()
+
+
+def bare_page_cpu(folder, puts, place):
+    path = os.path.join(folder, "bare.html")
+    with open(path, "w") as f:
+        f.write(BARE_PAGE)
+    page = browser.Page("file://" + path)
+    try:
+        browser.wait_for("the bare page", lambda: page.js("return typeof replay === 'function'"), 10)
+        time.sleep(0.5)
+        # The frames go over in one call before the run: the call that
+        # starts the run carries nothing.
+        page.js("window.frames_ = arguments[0]", puts)
+        used, late = run_measured(page, page.process_ids(), lambda: page.js("replay(frames_, ...arguments)", *place),
+                                  FAST_RUN_SECONDS + 1.5)
+        return used, late
+    finally:
+        page.stop()
+
+
+def first_pictures(page_path, folder, rounds):
+    """The page's first question, drawn and painted (ms after navigation
+    began), and a blank page's first paint, in turns."""
+    blank = os.path.join(folder, "blank.html")
+    with open(blank, "w") as f:
+        f.write(BLANK_PAGE)
+    paint = "return Object.fromEntries(performance.getEntriesByType('paint').map(e => [e.name, e.startTime]))"
+    figures = {"put": [], "painted": [], "blank": []}
+    for n in range(rounds):
+        for which in (("page", "blank") if n % 2 == 0 else ("blank", "page")):
+            page = browser.Page("file://" + (page_path if which == "page" else blank))
+            try:
+                time.sleep(2)
+                painted = page.js(paint)
+                if which == "page":
+                    figures["put"].append(page.stats()["firstPutMs"])
+                    figures["painted"].append(painted["first-contentful-paint"])
+                else:
+                    figures["blank"].append(painted["first-paint"])
+            finally:
+                page.stop()
+    return figures
 
 
 def median(values):
@@ -1692,34 +1798,63 @@ def median(values):
     return (v[len(v) // 2] + v[(len(v) - 1) // 2]) / 2
 
 
-def measure(page_path, renders, rounds=3):
-    """The figures the page is judged by."""
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+KINDS = ("renderer", "gpu-process", "browser")
+
+
+def per_frame(used, kind=None):
+    """ms a frame of a fast run's 626 shows, of every process or one kind."""
+    ns = sum(used.values()) if kind is None else sum(v for k, v in used.items() if k == kind)
+    return ns / 1e6 / 626
+
+
+def cpu_line(name, runs):
+    whole = [per_frame(u) for u in runs]
+    kinds = ", ".join("%s %.3f" % (k, median([per_frame(u, k) for u in runs])) for k in KINDS)
+    other = median([per_frame(u) - sum(per_frame(u, k) for k in KINDS) for u in runs])
+    return "%s min %.3f median %.3f ms (medians: %s, the rest %.3f)" % (name, min(whole), median(whole), kinds, other)
+
+
+def measure(page_path, renders, rounds=5):
+    """The figures the page is judged by, each beside its floor, in turns."""
     size = os.path.getsize(page_path)
+    load_before = load_average()
+    folder = tempfile.mkdtemp(prefix="slingshot-measure-")
+    try:
+        firsts = first_pictures(page_path, folder, rounds)
+        puts, place = puts_of_a_fast_run(page_path, renders)
+        runs = {"page": [], "bare": [], "sound": []}
+        busy, looked_again = [], 0
+        for n in range(rounds):
+            for which in (("page", "bare", "sound") if n % 2 == 0 else ("bare", "page", "sound")):
+                if which == "bare":
+                    used, late = bare_page_cpu(folder, puts, place)
+                else:
+                    used, busy_ms, late = fast_run_cpu(page_path, renders, which == "sound")
+                    if which == "page":
+                        busy.append(busy_ms / 626)
+                runs[which].append(used)
+                looked_again += late
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
     blank_cpu = browser_cpu("about:blank")
 
     page = browser.Page("file://" + page_path)
     try:
         t = Case(page, renders, None, "measure")
         t.screen([], timeout=30, what="the first question")
-        opened = time.monotonic() - page.opened_at
-        first_put = page.stats()["firstPutMs"]
-
         page.keys(*FAST_DEFAULT)
         t.screen(FAST_DEFAULT, what="the start wait")
         time.sleep(1)
         before = page.stats()
         wait_cpu = page.cpu_share(5)
         idle_wakes = page.stats()["wakes"] - before["wakes"]
-
-        before = page.stats()
-        started = time.monotonic()
         page.keys("space")
-        # The start key, then one wake a frame for the display; reading the
-        # canvas meanwhile would hold up the page's frames.
-        browser.wait_for("the fast run's 625 frames", lambda: page.stats()["wakes"] >= before["wakes"] + 626, 60)
-        fast_seconds = time.monotonic() - started
-        t.screen(FAST_DEFAULT + ["space"], timeout=5, what="the fast run's report")
-
+        t.screen(FAST_DEFAULT + ["space"], timeout=60, what="the fast run's report")
         page.keys("q", *SLOW_DEFAULT, "space")
         time.sleep(1.5)
         slow_cpu = page.cpu_share(5)
@@ -1727,30 +1862,28 @@ def measure(page_path, renders, rounds=3):
     finally:
         page.stop()
     ticking_cpu = browser_cpu(ticking_canvas(*shown))
-    print("measured: page %d bytes; first question on the canvas %.0f ms after navigation began "
-          "(%.2f s after asking chromedriver to open it); a fast run of 625 frames took %.1f s; "
-          "browser processes' CPU at the start wait %.1f%% of a core (%d wakes of the "
-          "program in 5 s; a blank page: %.1f%%), during a slow run %.1f%% (a canvas changing one pixel a "
-          "tick, shown as large: %.1f%%)"
-          % (size, first_put, opened, fast_seconds, wait_cpu * 100, idle_wakes, blank_cpu * 100,
-             slow_cpu * 100, ticking_cpu * 100))
 
-    # The page's time a frame beside the bare page's and with the sound
-    # on, in turns.
-    page_ms, bare_ms, heard_ms = [], [], []
-    for _ in range(rounds):
-        ms, puts, display = fast_run_ms_a_frame(page_path, renders, False)
-        page_ms.append(ms)
-        bare_ms.append(bare_page_per_frame(puts, display))
-        heard_ms.append(fast_run_ms_a_frame(page_path, renders, True)[0])
+    print("measured: page %d bytes (tests/web/page_size.py says where they go); the machine's load average %s "
+          "before, %s after" % (size, load_before, load_average()))
+    lead = median(firsts["painted"]) - median(firsts["blank"])
+    print("measured: first question painted min %.0f median %.0f ms after navigation began (drawn min %.0f median "
+          "%.0f); a blank page's first paint min %.0f median %.0f ms; the first question %+.0f ms after it (medians, "
+          "goal <= 25), %d pages each, in turns"
+          % (min(firsts["painted"]), median(firsts["painted"]), min(firsts["put"]), median(firsts["put"]),
+             min(firsts["blank"]), median(firsts["blank"]), lead, rounds))
     rects = sum(len(p) for p in puts) / len(puts)
-    print("measured: the page's code a frame of a fast run, min %.3f median %.3f ms; a bare page putting the "
-          "same %.1f rectangles a frame on a %d x %d canvas, min %.3f median %.3f ms; the page %.2fx the bare "
-          "page (medians), %d runs each, in turns"
-          % (min(page_ms), median(page_ms), rects, display[0], display[1], min(bare_ms), median(bare_ms),
-             median(page_ms) / median(bare_ms), rounds))
-    print("measured: the page's code a frame of a fast run with the sound on, min %.3f median %.3f ms (%+.0f%% of "
-          "the sound off, medians)" % (min(heard_ms), median(heard_ms), (median(heard_ms) / median(page_ms) - 1) * 100))
+    ratio = median([per_frame(u) for u in runs["page"]]) / median([per_frame(u) for u in runs["bare"]])
+    print("measured: the whole browser's processor time over a fast run, a frame of its 626 shows: %s; %s; "
+          "the page %.2fx the bare page (medians, goal <= 1.1); %s; the page's own code a frame min %.3f median "
+          "%.3f ms; %d runs each, in turns, none looked at while it ran%s"
+          % (cpu_line("the page", runs["page"]),
+             cpu_line("a bare page putting the same %.1f rectangles a frame on a %d x %d canvas" % (rects, *place[:2]),
+                      runs["bare"]),
+             ratio, cpu_line("the page with the sound on", runs["sound"]), min(busy), median(busy), rounds,
+             "" if not looked_again else " (but %d looks at runs that had not ended)" % looked_again))
+    print("measured: browser processes' CPU at the start wait %.1f%% of a core (%d wakes of the program in 5 s; "
+          "a blank page: %.1f%%), during a slow run %.1f%% (a canvas changing one pixel a tick, shown as large: "
+          "%.1f%%)" % (wait_cpu * 100, idle_wakes, blank_cpu * 100, slow_cpu * 100, ticking_cpu * 100))
 
 
 def main():
