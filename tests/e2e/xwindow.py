@@ -264,9 +264,10 @@ class Program:
         return subprocess.run(["xdotool", *args], env=self.server.env(), capture_output=True, text=True,
                               check=check, timeout=30)
 
-    def _find_window(self, timeout=20):
+    def _find_window(self, timeout=60):
         # Creating SDL's renderer may recreate the window: take an id only
-        # once it has been seen twice in a row.
+        # once it has been seen twice in a row. On a busy machine a window
+        # manager and the program take well over 20 s to show a window.
         last = None
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
