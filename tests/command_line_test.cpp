@@ -57,8 +57,8 @@ TEST(WindowCommandLine, EverySpellingTheHelpListsDoesWhatItSays) {
     };
     std::set<std::string> known;
     for (const auto& [spelling, _] : spellings) known.insert(spelling);
-    EXPECT_EQ(listed_options(window_help), known) << "the options --help lists";
-    EXPECT_EQ(usage_options(window_usage), known) << "the options the usage names";
+    EXPECT_EQ(listed_options(window_help()), known) << "the options --help lists";
+    EXPECT_EQ(usage_options(window_usage()), known) << "the options the usage names";
     const WindowCommand plain = parse_window_command({});
     for (const auto& [spelling, how] : spellings) {
         SCOPED_TRACE(spelling);
@@ -112,7 +112,7 @@ TEST(WindowCommandLine, OptionsTogetherAndWhatIsWrong) {
 // The names the render tool's help gives for keys, in the order given:
 // "Return, Escape, BackSpace, Tab, space, or F1 to F12".
 std::vector<std::string> listed_key_names() {
-    const std::string help = render_help;
+    const std::string help = render_help();
     std::smatch m;
     const std::regex names("KEY is one character \\(in UTF-8\\), or ([A-Za-z, ]+), or F([0-9]+) to\\s+F([0-9]+);");
     if (!std::regex_search(help, m, names)) {
@@ -207,7 +207,7 @@ TEST(RenderKeyNames, OneCharacterIsItselfAndAnythingElseIsNoKey) {
 }
 
 TEST(RenderCommandLine, EveryOptionAndWhatIsWrong) {
-    EXPECT_EQ(usage_options(render_usage), (std::set<std::string>{"--cursor", "--match"}));
+    EXPECT_EQ(usage_options(render_usage()), (std::set<std::string>{"--cursor", "--match"}));
     const struct {
         std::vector<std::string> args;
         std::string error;

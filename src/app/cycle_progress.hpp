@@ -41,7 +41,7 @@ struct CycleProgress {
     BodyState state;
     // The run's constants, once the run has started.
     Scenario scenario;
-    // During the dialog: the question asked last (1 to 4), and the answer
+    // During the dialog: the question asked last (from 1), and the answer
     // typed for it once it is in.
     int question = 0;
     std::string answer;

@@ -10,8 +10,8 @@ bool answered_no(std::string_view answer) { return answer == "N" || answer == "n
 
 RunOptions option_dialog(Console& console, CycleProgress* progress) {
     Screen& screen = console.screen();
-    bool no[4];
-    for (int i = 0; i < 4; ++i) {
+    bool no[question_count];
+    for (int i = 0; i < question_count; ++i) {
         screen.set_text_color(color::light_grey);
         screen.print_line(dialog_questions[i].heading);
         screen.set_text_color(color::white);
@@ -27,6 +27,7 @@ RunOptions option_dialog(Console& console, CycleProgress* progress) {
             progress->tell(CycleEvent::answer);
         }
     }
+    static_assert(question_count == 4, "each answer sets one of the options");
     RunOptions options;
     options.speed_down = no[0];
     options.large_scale = no[1];

@@ -1,27 +1,39 @@
 #pragma once
 // The four questions that choose a run, and the report that closes it.
 
+#include <iterator>
 #include <string_view>
 
 #include "physics/model.hpp"
 #include "app/cycle_progress.hpp"
 #include "app/run_options.hpp"
 #include "core/console.hpp"
+#include "words/words.hpp"
 
 namespace slingshot {
 
 // The four questions, in the order they are asked: the heading written
-// above each and the prompt its answer is typed after.
+// above each and the prompt its answer is typed after, as the screen shows
+// them; the question as it is said, and its two choices in words, the
+// first (Enter alone, or anything but a lone n) and the other.
 struct Question {
     const char* heading;
     const char* prompt;
+    Word said;
+    Word first_choice;
+    Word other_choice;
 };
-inline constexpr Question dialog_questions[4] = {
-    {"Select between speed up or speed down", "Sling shot speed up ? (Y or N) "},
-    {"Select between small scale or large scale effect", "Small scale effect ?(Y or N) "},
-    {"Select between Slow or Fast update", "Slow update ? (Y or N) "},
-    {"Select mass of m3 = 0 or = 20 ", "Mass of m3 = 0 ? (Y or N) "},
+inline constexpr Question dialog_questions[] = {
+    {"Select between speed up or speed down", "Sling shot speed up ? (Y or N) ", Word::dialog_speed_said,
+     Word::dialog_speed_first, Word::dialog_speed_other},
+    {"Select between small scale or large scale effect", "Small scale effect ?(Y or N) ", Word::dialog_scale_said,
+     Word::dialog_scale_first, Word::dialog_scale_other},
+    {"Select between Slow or Fast update", "Slow update ? (Y or N) ", Word::dialog_update_said,
+     Word::dialog_update_first, Word::dialog_update_other},
+    {"Select mass of m3 = 0 or = 20 ", "Mass of m3 = 0 ? (Y or N) ", Word::dialog_mass_said,
+     Word::dialog_mass_first, Word::dialog_mass_other},
 };
+inline constexpr int question_count = static_cast<int>(std::size(dialog_questions));
 
 // The lines under the questions that tell how to start, after a blank one.
 inline constexpr const char* start_hints[3] = {

@@ -10,10 +10,12 @@ namespace slingshot {
 namespace {
 
 constexpr StartValueInfo infos[] = {
-    {"m2-angle", "m2's start angle", "degrees", "in degrees", 0.0, 360.0},
-    {"launch-speed", "m3's launch speed", "times the escape speed", "as a multiple of the escape speed", 0.0, 3.0},
-    {"m2-mass", "m2's mass", "", "", 0.0, 1000.0},
-    {"m3-mass", "m3's mass", "", "", 0.0, 1000.0},
+    {"m2-angle", Word::explore_m2_angle, Word::explore_m2_angle_value, true, Word::explore_m2_angle_measured, 0.0,
+     360.0},
+    {"launch-speed", Word::explore_launch_speed, Word::explore_launch_speed_value, true,
+     Word::explore_launch_speed_measured, 0.0, 3.0},
+    {"m2-mass", Word::explore_m2_mass, Word::explore_m2_mass_value, false, Word::explore_m2_mass, 0.0, 1000.0},
+    {"m3-mass", Word::explore_m3_mass, Word::explore_m3_mass_value, false, Word::explore_m3_mass, 0.0, 1000.0},
 };
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -80,10 +82,10 @@ std::optional<double> decimal_value(std::string_view t) {
 namespace {
 
 std::string range_text(const StartValueInfo& v) {
-    std::string text = "a number from " + shortest_number(v.least) + " to " + shortest_number(v.most);
-    if (*v.measured) text += std::string(" (") + v.words + " " + v.measured + ")";
-    else text += std::string(" (") + v.words + ")";
-    return text;
+    const std::string least = shortest_number(v.least), most = shortest_number(v.most), what = say(v.words);
+    if (!v.has_measure) return say(Word::explore_range, {{"least", least}, {"most", most}, {"what", what}});
+    return say(Word::explore_range_measured,
+               {{"least", least}, {"most", most}, {"what", what}, {"measured", say(v.measured)}});
 }
 
 } // namespace
@@ -113,8 +115,9 @@ const std::optional<double>& value_of(const StartValues& values, StartValue whic
 
 std::string refusal(StartValue which, std::string_view text) {
     const StartValueInfo& v = info(which);
-    return std::string(v.name) + " must be " + range_text(v) +
-           (text.empty() ? std::string(", not empty") : ", not '" + std::string(text) + "'");
+    const std::string range = range_text(v);
+    if (text.empty()) return say(Word::explore_refused_empty, {{"name", v.name}, {"range", range}});
+    return say(Word::explore_refused, {{"name", v.name}, {"range", range}, {"given", text}});
 }
 
 TakenValue take_start_value(StartValue which, std::string_view text) {
@@ -142,10 +145,8 @@ std::string explored_words(const StartValues& values) {
     for (const StartValue which : every_start_value) {
         const std::optional<double>& value = value_of(values, which);
         if (!value) continue;
-        const StartValueInfo& v = info(which);
-        if (!text.empty()) text += ", ";
-        text += std::string(v.words) + " " + value_text(which, *value);
-        if (*v.unit) text += std::string(" ") + v.unit;
+        const std::string said = say(info(which).value, {{"value", value_text(which, *value)}});
+        text = text.empty() ? said : say(Word::narrate_list, {{"first", text}, {"next", said}});
     }
     return text;
 }

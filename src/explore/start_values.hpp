@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "physics/model.hpp"
+#include "words/words.hpp"
 
 namespace slingshot {
 
@@ -19,9 +20,10 @@ inline constexpr StartValue every_start_value[] = {StartValue::m2_angle, StartVa
 
 struct StartValueInfo {
     const char* name;  // on the command line (--NAME) and in the page's address
-    const char* words; // what it is: "m2's start angle"
-    const char* unit;  // after a value in words: "degrees"; "" for none
-    const char* measured; // how it is measured: "in degrees"; "" for none
+    Word words;        // what it is: "m2's start angle"
+    Word value;        // a value of it in words: "m2's start angle {value} degrees"
+    bool has_measure;  // whether it is measured in something of its own
+    Word measured;     // how: "in degrees"
     // The range, both ends included. Over the whole of it, every figure of
     // every frame stays a finite number: a near collision can fling m3 away
     // at thousands of units, but a launch from rest still climbs or falls

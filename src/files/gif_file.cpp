@@ -1,4 +1,5 @@
 #include "files/gif_file.hpp"
+#include "words/words.hpp"
 
 #include <gif_lib.h>
 
@@ -146,7 +147,7 @@ void GifAnimation::encode(const Pixels& picture, int delay_cs) {
 
 bool GifAnimation::finish(std::vector<unsigned char>& bytes, std::string* error) {
     if (pictures_ == 0 && error_ == 0) {
-        if (error) *error = "no picture to animate";
+        if (error) *error = say(Word::files_no_animation);
         return false;
     }
     if (pictures_ > 0) encode(pending_, pending_delay_);
@@ -158,7 +159,7 @@ bool GifAnimation::finish(std::vector<unsigned char>& bytes, std::string* error)
     if (error_ != 0) {
         if (error) {
             const char* why = GifErrorString(error_);
-            *error = why ? why : "giflib failed";
+            *error = why ? std::string(why) : say(Word::files_giflib_failed);
         }
         return false;
     }

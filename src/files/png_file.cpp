@@ -1,4 +1,5 @@
 #include "files/png_file.hpp"
+#include "words/words.hpp"
 
 #include <png.h>
 
@@ -39,7 +40,8 @@ bool read_png_rgb(const std::string& path, std::vector<unsigned char>& rgb, std:
     };
     if (!png_image_begin_read_from_file(&image, path.c_str())) return fail(image.message);
     if (image.width != screen_width || image.height != screen_height) {
-        return fail("is " + std::to_string(image.width) + " x " + std::to_string(image.height) + ", not 640 x 480");
+        return fail(say(Word::files_wrong_size,
+                        {{"width", std::to_string(image.width)}, {"height", std::to_string(image.height)}}));
     }
     image.format = PNG_FORMAT_RGB;
     rgb.assign(PNG_IMAGE_SIZE(image), 0);

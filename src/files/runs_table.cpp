@@ -1,5 +1,7 @@
 #include "files/runs_table.hpp"
 
+#include "words/words.hpp"
+
 #include "core/decimal_text.hpp"
 
 #include "explore/start_values.hpp"
@@ -25,7 +27,7 @@ std::string runs_row(const RunRecord& run, bool explored_columns) {
         row += fixed_text(value, 2);
     }
     row += ',';
-    row += verdict(f);
+    row += say(escapes(f) ? Word::runs_escapes : Word::runs_falls_back);
     if (explored_columns) {
         row += ',';
         row += shortest_number(c.explored.m2_mass.value_or(M2));

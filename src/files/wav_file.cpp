@@ -1,4 +1,5 @@
 #include "files/wav_file.hpp"
+#include "words/words.hpp"
 
 #include <sndfile.h>
 
@@ -64,7 +65,7 @@ bool encode_wav(std::span<const std::int16_t> samples, int rate, std::vector<uns
     if (!ok && error) *error = sf_strerror(sound);
     if (sf_close(sound) != 0 && ok) {
         ok = false;
-        if (error) *error = "the WAV file could not be finished";
+        if (error) *error = say(Word::files_wav_unfinished);
     }
     return ok;
 }

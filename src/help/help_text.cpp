@@ -8,6 +8,7 @@
 #include "core/decimal_text.hpp"
 #include "display/run_screen.hpp"
 #include "physics/model.hpp"
+#include "words/words.hpp"
 
 namespace slingshot {
 namespace {
@@ -17,17 +18,6 @@ std::string short_number(double value) {
     std::string s = fixed_text(value, 1);
     if (s.size() > 2 && s.substr(s.size() - 2) == ".0") s.resize(s.size() - 2);
     return s;
-}
-
-// Built up in place: GCC 12 at -O3 takes a literal added to a temporary
-// string for an overlapping copy, a false warning.
-std::string quoted(std::string_view text) {
-    std::string q;
-    q.reserve(text.size() + 2);
-    q += '"';
-    q += text;
-    q += '"';
-    return q;
 }
 
 // A prompt without its trailing "(Y or N)" and blanks.
@@ -105,82 +95,74 @@ std::vector<HelpSection> help_sections() {
     const double view_y_bottom = magnified_y_origin - screen_height / magnified_scale;
     const std::string v2_small = fixed_text(v2_start(false), 2), v2_large = fixed_text(v2_start(true), 2);
     const std::string v2_reference =
-        v2_small == v2_large ? v2_small : v2_small + " (small scale) or " + v2_large + " (large scale)";
+        v2_small == v2_large ? v2_small : say(Word::help_graphs_speed2_by_scale, {{"small", v2_small}, {"large", v2_large}});
+    const std::string heavy_mass = short_number(heavy_m3_mass);
+    const auto question = [](int i) { return question_text(dialog_questions[i].prompt); };
     std::vector<HelpSection> help;
 
-    help.push_back({"The four questions",
-                    {"Each answer is a line ended with Enter. Enter alone takes the first choice, a lone n the "
-                     "other; any other answer takes the first choice too.",
-                     quoted(question_text(dialog_questions[0].prompt)) +
-                         " Enter: m2 passes m3 so that it speeds m3 up. n: so that it slows m3 down.",
-                     quoted(question_text(dialog_questions[1].prompt)) +
-                         " Enter: m2 passes farther off, a smaller effect. n: closer, a larger effect.",
-                     quoted(question_text(dialog_questions[2].prompt)) +
-                         " Enter: one frame a clock tick, about 34 s a run. n: one frame a display refresh, about "
-                         "10 s a run. The figures are the same either way.",
-                     quoted(question_text(dialog_questions[3].prompt)) +
-                         " Enter: m3 has no mass and does not pull m2. n: m3 has mass " +
-                         short_number(heavy_m3_mass) + " and pulls m2 too."}});
+    help.push_back({say(Word::help_questions),
+                    {say(Word::help_questions_answers),
+                     say(Word::help_questions_speed, {{"question", question(0)}}),
+                     say(Word::help_questions_scale, {{"question", question(1)}}),
+                     say(Word::help_questions_update, {{"question", question(2)}}),
+                     say(Word::help_questions_mass, {{"question", question(3)}, {"mass", heavy_mass}})}});
 
     help.push_back(
-        {"What the labels mean",
-         {"The top line: the scenario (Speed Up or Speed Down, Small Scale or Large Scale, and the mass of m3) "
-          "and, at the right, the frame, 1 to " +
-              std::to_string(frames_per_run) + ".",
-          quoted(m1_label.text) + ": the brown circle is m1, the heavy body that stays where it is. It is drawn at (" +
-              short_number(marker.x) + ", " + short_number(marker.y) + "), higher than its true place (" +
-              short_number(m1_place.x) + ", " + short_number(m1_place.y) + "), which is below the screen.",
-          quoted(m2_label.text) + " and " + quoted(m3_label.text) +
-              ": the tracks of m2 (white) and m3 (yellow), " + short_number(main_view_scale) +
-              " pixels a unit of length; m3 climbs straight up, away from m1.",
-          quoted(speed2_label.text) + ", " + quoted(speed3_label.text) + ", " + quoted(distance_label.text) +
-              " and " + quoted(fraction_label.text) + ": the four graphs, below.",
-          quoted(single_step_label) + ": the run is paused. S draws one more frame, any other key lets it run on.",
-          "After the last frame, the report: " + quoted(report_label(report_formats[0])) +
-              " is m3's speed at the start, the escape speed from m1 there; " +
-              quoted(report_label(report_formats[1])) + " its speed at the end; " +
-              quoted(report_label(report_formats[2])) + " the escape speed where it is at the end; " +
-              quoted(report_label(report_formats[3])) + " where m2 starts on its circle, in degrees."}});
+        {say(Word::help_labels),
+         {say(Word::help_labels_top_line, {{"frames", std::to_string(frames_per_run)}}),
+          say(Word::help_labels_m1, {{"m1", m1_label.text},
+                                     {"x", short_number(marker.x)},
+                                     {"y", short_number(marker.y)},
+                                     {"true_x", short_number(m1_place.x)},
+                                     {"true_y", short_number(m1_place.y)}}),
+          say(Word::help_labels_tracks,
+              {{"m2", m2_label.text}, {"m3", m3_label.text}, {"scale", short_number(main_view_scale)}}),
+          say(Word::help_labels_graphs, {{"speed2", speed2_label.text},
+                                         {"speed3", speed3_label.text},
+                                         {"distance", distance_label.text},
+                                         {"fraction", fraction_label.text}}),
+          say(Word::help_labels_paused, {{"label", single_step_label}}),
+          say(Word::help_labels_report, {{"start", report_label(report_formats[0])},
+                                         {"end", report_label(report_formats[1])},
+                                         {"escape", report_label(report_formats[2])},
+                                         {"angle", report_label(report_formats[3])}})}});
 
     help.push_back(
-        {"The graphs and their scales",
-         {"Time runs to the right, one pixel a frame: frame n is at x = n. Rows are counted from the top, 0 to " +
-              std::to_string(screen_height - 1) + ".",
-          quoted(speed2_label.text) + " (white): m2's speed minus " + v2_reference +
-              ", its speed at the start, " +
-              speed_scale + " pixels a unit, up is faster; an unchanged speed is at row " + base_row + ".",
-          quoted(speed3_label.text) + " (yellow): m3's speed minus " + fixed_text(v3_start, 2) + ", " + speed_scale +
-              " pixels a unit, up is faster; an unchanged speed is at row " + base_row + ".",
-          quoted(distance_label.text) + " (magenta): the distance between m2 and m3, " +
-              short_number(distance_graph_scale) + " pixels a unit, up is farther; no distance is row " + base_row +
-              ".",
-          quoted(fraction_label.text) + " (red): m3's speed away from m1 as a fraction of the escape speed "
-              "where it is: the red line is 1, " + short_number(fraction_graph_scale) +
-              " pixels a unit, up is faster; 0 is row " + short_number(fraction_base_row) + ", the red line row " +
-              short_number(escape_reference_row) + "."}});
+        {say(Word::help_graphs),
+         {say(Word::help_graphs_time, {{"last_row", std::to_string(screen_height - 1)}}),
+          say(Word::help_graphs_speed2,
+              {{"label", speed2_label.text}, {"reference", v2_reference}, {"scale", speed_scale}, {"row", base_row}}),
+          say(Word::help_graphs_speed3, {{"label", speed3_label.text},
+                                         {"reference", fixed_text(v3_start, 2)},
+                                         {"scale", speed_scale},
+                                         {"row", base_row}}),
+          say(Word::help_graphs_distance,
+              {{"label", distance_label.text}, {"scale", short_number(distance_graph_scale)}, {"row", base_row}}),
+          say(Word::help_graphs_fraction, {{"label", fraction_label.text},
+                                           {"scale", short_number(fraction_graph_scale)},
+                                           {"zero_row", short_number(fraction_base_row)},
+                                           {"line_row", short_number(escape_reference_row)}})}});
 
-    help.push_back(
-        {"The magnified view",
-         {"Drawn over the whole screen as dotted lines, a dot a frame: the part of the world from x " +
-              short_number(magnified_x_origin) + " to " + short_number(view_x_end) + " and y " +
-              short_number(view_y_bottom) + " to " + short_number(magnified_y_origin) + ", " +
-              short_number(magnified_scale) + " pixels a unit, where m2 and m3 meet.",
-          "In the default run (Enter to every question) m2 is in it from frame " + std::to_string(d.m2_first) +
-              " to " + std::to_string(d.m2_last) + ", m3 from frame " + std::to_string(d.m3_first) + " to " +
-              std::to_string(d.m3_last) + "; they pass closest in frame " + std::to_string(d.closest_frame) + ", " +
-              fixed_text(d.closest, 2) + " apart, where the white and the yellow dotted lines meet."}});
+    help.push_back({say(Word::help_view),
+                    {say(Word::help_view_area, {{"x_from", short_number(magnified_x_origin)},
+                                                {"x_to", short_number(view_x_end)},
+                                                {"y_from", short_number(view_y_bottom)},
+                                                {"y_to", short_number(magnified_y_origin)},
+                                                {"scale", short_number(magnified_scale)}}),
+                     say(Word::help_view_default_run, {{"m2_from", std::to_string(d.m2_first)},
+                                                       {"m2_to", std::to_string(d.m2_last)},
+                                                       {"m3_from", std::to_string(d.m3_first)},
+                                                       {"m3_to", std::to_string(d.m3_last)},
+                                                       {"closest_frame", std::to_string(d.closest_frame)},
+                                                       {"closest", fixed_text(d.closest, 2)}})}});
 
-    help.push_back(
-        {"What to watch for",
-         {"The yellow graph jumps as m3 passes m2: up when m2 speeds it up, down when m2 slows it.",
-          "The white graph: m2 keeps its speed on its circle; only an m3 of mass " + short_number(heavy_m3_mass) +
-              " moves it as they pass.",
-          "The red graph starts on the red line, as m3 leaves at exactly the escape speed; above the line m3 moves "
-          "away from m1 faster than it needs to escape from there, below it slower.",
-          "The report: if " + report_label(report_formats[1]) + " is larger than " +
-              report_label(report_formats[2]) + ", m3 escapes for good; if smaller, it falls back to m1. In the "
-              "default run " + fixed_text(d.figures.v3_end, 2) + " is larger than " + fixed_text(d.figures.v3_escape, 2) +
-              ": m3 escapes."}});
+    help.push_back({say(Word::help_watch),
+                    {say(Word::help_watch_yellow), say(Word::help_watch_white, {{"mass", heavy_mass}}),
+                     say(Word::help_watch_red),
+                     say(Word::help_watch_report, {{"end", report_label(report_formats[1])},
+                                                   {"escape", report_label(report_formats[2])},
+                                                   {"end_figure", fixed_text(d.figures.v3_end, 2)},
+                                                   {"escape_figure", fixed_text(d.figures.v3_escape, 2)}})}});
     return help;
 }
 

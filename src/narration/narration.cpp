@@ -7,22 +7,10 @@
 #include "display/run_screen.hpp"
 #include "explore/start_values.hpp"
 #include "physics/model.hpp"
+#include "words/words.hpp"
 
 namespace slingshot {
 namespace {
-
-// What each question's two answers choose: the first choice (Enter alone,
-// or anything but a lone n) and the other.
-struct Choices {
-    const char* first;
-    const char* other;
-};
-constexpr Choices question_choices[4] = {
-    {"speed up", "speed down"},
-    {"small scale", "large scale"},
-    {"slow update", "fast update"},
-    {"m3's mass 0", "m3's mass 20"},
-};
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -30,76 +18,56 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
-
-// The program's prompt as it is read out: "Sling shot speed up ? (Y or N) "
-// becomes "Sling shot speed up? Y or N."
-std::string readable_prompt(std::string_view prompt) {
-    std::string text(trimmed(prompt));
-    replace_all(text, " ?", "?");
-    replace_all(text, "?(", "? (");
-    replace_all(text, "(Y or N)", "Y or N.");
-    return text;
-}
-
-std::string sentence(std::string_view text) {
-    std::string s(trimmed(text));
-    if (!s.empty() && s.back() != '.' && s.back() != '?') s += '.';
-    return s;
-}
-
 // A whole number as the frame counter prints it, without its blanks.
 std::string whole(int n) { return std::string(trimmed(number_text(n))); }
-
-std::string frame_words(int frame) { return "frame " + whole(frame); }
 
 bool in_magnified_view(double x, double y) {
     const PixelPoint p = magnified_point(x, y);
     return on_screen(p.x, p.y);
 }
 
+// The choice each question's answer made, in words.
+std::string choice_words(int question, bool other) {
+    const Question& q = dialog_questions[question];
+    return say(other ? q.other_choice : q.first_choice);
+}
+
 std::string run_start_sentence(const CycleProgress& at) {
     const RunOptions& o = at.options;
     const StartValues& explored = o.explored;
-    std::string text = "The run starts: ";
-    text += o.speed_down ? "speed down" : "speed up";
-    text += o.large_scale ? ", large scale" : ", small scale";
-    text += o.slow_update ? ", slow update" : ", fast update";
-    // An explored mass of m3 is said with the other values explored.
-    if (!explored.m3_mass) text += o.heavy_m3 ? ", m3's mass 20" : ", m3's mass 0";
-    if (explored.any()) text += "; explored beyond the answers: " + explored_words(explored);
-    text += ". ";
-    const double launch = explored.launch_speed.value_or(1.0);
-    if (launch == 0.0) {
-        text += "m3 starts at rest.";
-    } else {
-        text += launch == 1.0 ? std::string("m3 leaves m1 at exactly the escape speed, ")
-                              : "m3 leaves m1 at " + shortest_number(launch) + " times the escape speed, ";
-        text += two_decimals(at.scenario.v3_start) + ".";
+    const bool chosen[] = {o.speed_down, o.large_scale, !o.slow_update, o.heavy_m3};
+    std::string choices;
+    for (int i = 0; i < question_count; ++i) {
+        // An explored mass of m3 is said with the other values explored.
+        if (i == 3 && explored.m3_mass) continue;
+        const std::string choice = choice_words(i, chosen[i]);
+        choices = choices.empty() ? choice : say(Word::narrate_list, {{"first", choices}, {"next", choice}});
     }
-    return text;
+    if (explored.any()) {
+        choices = say(Word::narrate_explored, {{"choices", choices}, {"explored", explored_words(explored)}});
+    }
+    const double launch = explored.launch_speed.value_or(1.0);
+    const std::string speed = two_decimals(at.scenario.v3_start);
+    const std::string start = launch == 0.0   ? say(Word::narrate_launch_at_rest)
+                              : launch == 1.0 ? say(Word::narrate_launch_at_escape, {{"speed", speed}})
+                                              : say(Word::narrate_launch_times,
+                                                    {{"times", shortest_number(launch)}, {"speed", speed}});
+    return say(Word::narrate_run_start, {{"choices", choices}, {"launch", start}});
 }
 
 std::string verdict_sentence(const RunFigures& f) {
     const std::string end = two_decimals(f.v3_end), escape = two_decimals(f.v3_escape);
-    if (!escapes(f)) {
-        return "m3 leaves at " + end + ", slower than the escape speed there, " + escape + ": it falls back to m1.";
-    }
-    if (f.v3_end > f.v3_escape) {
-        return "m3 leaves at " + end + ", faster than the escape speed there, " + escape + ": it escapes.";
-    }
+    if (!escapes(f)) return say(Word::narrate_falls_back, {{"end", end}, {"escape", escape}});
+    if (f.v3_end > f.v3_escape) return say(Word::narrate_escapes, {{"end", end}, {"escape", escape}});
     // Zero energy left: m3 gets away, ever more slowly.
-    return "m3 leaves at " + end + ", exactly the escape speed there: it just escapes.";
+    return say(Word::narrate_just_escapes, {{"end", end}, {"escape", escape}});
 }
 
 std::string report_sentence(const RunFigures& f) {
-    return "m3's speed at the start " + two_decimals(f.v3_start) + "; at the end " + two_decimals(f.v3_end) +
-           "; the escape speed there " + two_decimals(f.v3_escape) + "; m2's start angle " +
-           two_decimals(f.start_angle) + " degrees.";
+    return say(Word::narrate_report, {{"start", two_decimals(f.v3_start)},
+                                      {"end", two_decimals(f.v3_end)},
+                                      {"escape", two_decimals(f.v3_escape)},
+                                      {"angle", two_decimals(f.start_angle)}});
 }
 
 // The answer as it can be said: bytes that make no character (typed apart,
@@ -118,31 +86,26 @@ std::string sayable(std::string_view text) {
 
 } // namespace
 
-std::string two_decimals(double value) { return std::string(trimmed(using_text("####.##", value))); }
-
 std::string question_sentence(int question) {
-    if (question < 1 || question > 4) return {};
-    const Question& q = dialog_questions[question - 1];
-    return sentence(q.heading) + " " + readable_prompt(q.prompt);
+    if (question < 1 || question > question_count) return {};
+    return say(dialog_questions[question - 1].said);
 }
 
 std::string answer_sentence(int question, std::string_view answer) {
-    if (question < 1 || question > 4) return {};
-    const Choices& c = question_choices[question - 1];
-    std::string text = "Answer: ";
+    if (question < 1 || question > question_count) return {};
+    std::string said;
     if (answer.empty()) {
-        text += "Enter alone";
+        said = say(Word::narrate_enter_alone);
     } else if (trimmed(answer).empty()) {
-        text += "blanks alone";
+        said = say(Word::narrate_blanks_alone);
     } else {
         // Blanks around a lone n make it another answer: they are said.
-        text += sayable(trimmed(answer));
-        if (trimmed(answer).size() != answer.size()) text += ", with blanks";
+        said = sayable(trimmed(answer));
+        if (trimmed(answer).size() != answer.size()) said = say(Word::narrate_with_blanks, {{"answer", said}});
     }
-    text += answered_no(answer) ? ". Taken as the other choice: " : ". Taken as the first choice: ";
-    text += answered_no(answer) ? c.other : c.first;
-    text += '.';
-    return text;
+    const bool other = answered_no(answer);
+    return say(other ? Word::narrate_answer_other : Word::narrate_answer_first,
+               {{"answer", said}, {"choice", choice_words(question - 1, other)}});
 }
 
 void Narrator::start_run() {
@@ -165,13 +128,7 @@ std::vector<std::string> Narrator::tell(CycleEvent event, const CycleProgress& a
     case CycleEvent::start_wait:
         if (!hints_told_) {
             hints_told_ = true;
-            std::string text;
-            for (const char* hint : start_hints) {
-                std::string h(trimmed(hint));
-                if (!text.empty() && !h.empty() && h[0] >= 'A' && h[0] <= 'Z') h[0] = static_cast<char>(h[0] - 'A' + 'a');
-                text += (text.empty() ? "" : "; ") + h;
-            }
-            said.push_back(text + ".");
+            said.push_back(say(Word::narrate_hints));
         }
         break;
     case CycleEvent::run_start:
@@ -182,11 +139,11 @@ std::vector<std::string> Narrator::tell(CycleEvent event, const CycleProgress& a
         const BodyState& b = at.state;
         if (!m2_in_view_ && in_magnified_view(b.x2, b.y2)) {
             m2_in_view_ = true;
-            said.push_back("Frame " + whole(at.frame) + ": m2 comes into the magnified view.");
+            said.push_back(say(Word::narrate_m2_in_view, {{"frame", whole(at.frame)}}));
         }
         if (!m3_in_view_ && in_magnified_view(b.x3, b.y3)) {
             m3_in_view_ = true;
-            said.push_back("Frame " + whole(at.frame) + ": m3 comes into the magnified view.");
+            said.push_back(say(Word::narrate_m3_in_view, {{"frame", whole(at.frame)}}));
         }
         const double d = at.observed.d23;
         if (closest_frame_ == 0 || d < closest_distance_) {
@@ -194,33 +151,32 @@ std::vector<std::string> Narrator::tell(CycleEvent event, const CycleProgress& a
             closest_frame_ = at.frame;
         } else if (!closest_told_ && d > closest_distance_) {
             closest_told_ = true;
-            said.push_back("m2 and m3 passed closest in " + frame_words(closest_frame_) + ", " +
-                           two_decimals(closest_distance_) + " apart.");
+            said.push_back(say(Word::narrate_closest,
+                               {{"frame", whole(closest_frame_)}, {"distance", two_decimals(closest_distance_)}}));
         }
         break;
     }
     case CycleEvent::pause:
-        said.push_back("Paused at " + frame_words(at.frame) +
-                       ": Single Step Mode. S steps one frame, any other key runs on.");
+        said.push_back(say(Word::narrate_pause, {{"frame", whole(at.frame)}}));
         break;
     case CycleEvent::step:
-        said.push_back(at.frame < frames_per_run ? "Step to " + frame_words(at.frame + 1) + "."
-                                                 : std::string("Step to the report."));
+        said.push_back(at.frame < frames_per_run ? say(Word::narrate_step, {{"frame", whole(at.frame + 1)}})
+                                                 : say(Word::narrate_step_to_report));
         break;
     case CycleEvent::resume:
-        said.push_back("Running again from " + frame_words(at.frame) + ".");
+        said.push_back(say(Word::narrate_resume, {{"frame", whole(at.frame)}}));
         break;
     case CycleEvent::report:
         if (!closest_told_ && closest_frame_ > 0) {
             closest_told_ = true;
-            said.push_back("m2 and m3 are closest at the end, in " + frame_words(closest_frame_) + ", " +
-                           two_decimals(closest_distance_) + " apart.");
+            said.push_back(say(Word::narrate_closest_at_end,
+                               {{"frame", whole(closest_frame_)}, {"distance", two_decimals(closest_distance_)}}));
         }
         said.push_back(verdict_sentence(at.figures));
         said.push_back(report_sentence(at.figures));
         break;
     case CycleEvent::end_wait:
-        said.push_back("Any key asks the questions again; ESC ends the program.");
+        said.push_back(say(Word::narrate_end_wait));
         break;
     }
     return said;

@@ -36,10 +36,6 @@ private:
     bool closest_told_ = false;
 };
 
-// A figure as the program's report rounds it: two decimals, no padding
-// ("51.64").
-std::string two_decimals(double value);
-
 // A question and its heading as one sentence: "Select between speed up or
 // speed down. Sling shot speed up? Y or N."
 std::string question_sentence(int question);

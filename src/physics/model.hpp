@@ -94,8 +94,6 @@ struct RunFigures {
 // escape speed where it is (at exactly that speed it still gets away, ever
 // more slowly).
 inline bool escapes(const RunFigures& f) { return f.v3_end >= f.v3_escape; }
-// The same in the words the tables write: "escapes" or "falls back".
-inline const char* verdict(const RunFigures& f) { return escapes(f) ? "escapes" : "falls back"; }
 
 ScenarioStart make_scenario(const ScenarioChoice& choice);
 

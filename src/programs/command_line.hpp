@@ -24,8 +24,8 @@ struct WindowCommand {
 
 // What the window's --help prints: its usage, then what it does and its
 // options, each spelling it takes.
-extern const char* const window_usage;
-extern const char* const window_help;
+std::string window_usage();
+std::string window_help();
 
 // The arguments after the program's name.
 WindowCommand parse_window_command(const std::vector<std::string>& args);
@@ -57,8 +57,8 @@ struct RenderCommand {
 
 // What the render tool's --help prints: its usage, a blank line, then what
 // it writes, its options and the key names its script takes.
-extern const char* const render_usage;
-extern const char* const render_help;
+std::string render_usage();
+std::string render_help();
 
 RenderCommand parse_render_command(const std::vector<std::string>& args);
 

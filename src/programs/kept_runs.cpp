@@ -18,6 +18,7 @@
 #include "files/input_file.hpp"
 #include "files/output_file.hpp"
 #include "files/png_file.hpp"
+#include "words/words.hpp"
 
 extern char** environ;
 
@@ -203,7 +204,7 @@ std::string KeptRuns::save(const Screen& screen, const RunFollower& run, const P
     const std::string& folder = where.path;
     std::vector<unsigned char> png;
     std::string error;
-    if (!encode_png(screen, false, png, &error)) return "could not save the picture: " + error;
+    if (!encode_png(screen, false, png, &error)) return say(Word::window_not_saved_picture, {{"why", error}});
     std::tm t{};
     ::localtime_r(&now, &t);
     // The names are built up piece by piece: GCC 12 at -O3 takes a literal
@@ -232,21 +233,24 @@ std::string KeptRuns::save(const Screen& screen, const RunFollower& run, const P
                                                           csv.size()),
                                  &taken, &error)) {
                 if (taken) continue;
-                return "could not save: " + readable(error);
+                return say(Word::window_not_saved, {{"why", readable(error)}});
             }
         }
         if (!create_new_file(name + ".png", png, &taken, &error)) {
             if (has_run) ::unlink((name + ".csv").c_str());
             if (taken) continue;
-            return "could not save: " + readable(error);
+            return say(Word::window_not_saved, {{"why", readable(error)}});
         }
         const std::string file = name.substr(base.size());
-        std::string said = has_run ? "saved " + file + ".png and .csv in " + readable(folder)
-                                   : "saved " + file + ".png in " + readable(folder) + " (no run yet, so no table)";
-        if (!where.unread.empty()) said += "; the Pictures folder is unknown: " + readable(where.unread);
+        const std::string in = readable(folder);
+        std::string said = say(has_run ? Word::window_saved : Word::window_saved_picture_only,
+                               {{"file", file}, {"folder", in}});
+        if (!where.unread.empty()) {
+            said = say(Word::window_saved_folder_unknown, {{"said", said}, {"why", readable(where.unread)}});
+        }
         return said;
     }
-    return "could not save: every name for " + stem + " is taken in " + readable(folder);
+    return say(Word::window_names_taken, {{"stem", stem}, {"folder", readable(folder)}});
 }
 
 namespace {
@@ -308,8 +312,7 @@ bool append_rows(const std::string& path, const std::string& rows, bool& not_tab
         }
         if (ends && !is_runs_table(*ends, &form)) {
             not_table = true;
-            error = path + ": not a table of runs (its first line is not \"" + std::string(runs_table_header) +
-                    "\"); it is left as it is";
+            error = say(Word::runs_not_a_table, {{"path", path}, {"header", runs_table_header}});
             ::close(fd);
             return false;
         }
@@ -317,11 +320,7 @@ bool append_rows(const std::string& path, const std::string& rows, bool& not_tab
         found_explored_columns = form.explored_columns;
         if (explored_columns && *explored_columns != form.explored_columns) {
             not_table = true;
-            error = form.explored_columns
-                        ? path + ": a table of runs with the explored values' columns, not one of these runs'; it is "
-                                 "left as it is"
-                        : path + ": a table of runs without the explored values' columns (mass m2, launch speed, "
-                                 "explored), so it cannot keep runs that explore values; it is left as it is";
+            error = say(form.explored_columns ? Word::runs_other_columns : Word::runs_older_columns, {{"path", path}});
             ::close(fd);
             return false;
         }

@@ -5,6 +5,7 @@
 
 #include "files/gif_file.hpp"
 #include "hosts/headless/headless_host.hpp"
+#include "words/words.hpp"
 
 namespace slingshot {
 Outcome run_script(const std::vector<ScriptedKey>& keys, int search_frame, const Watcher& watch,
@@ -77,9 +78,10 @@ void LastRunKept::sound(const CycleProgress& at, std::span<const std::int16_t> s
 }
 
 std::string unused_keys_message(const Outcome& outcome) {
-    std::string text = outcome.unused.size() == 1 ? "a key never pressed:" : "keys never pressed:";
-    for (const std::string& k : outcome.unused) text += " '" + k + "'";
-    return text;
+    std::string keys;
+    for (const std::string& k : outcome.unused) keys = say(Word::render_unused_key, {{"keys", keys}, {"key", k}});
+    return say(outcome.unused.size() == 1 ? Word::render_key_never_pressed : Word::render_keys_never_pressed,
+               {{"keys", keys}});
 }
 
 int animate_last_run(const std::vector<ScriptedKey>& keys, std::vector<unsigned char>& bytes, std::string& error,
@@ -95,7 +97,7 @@ int animate_last_run(const std::vector<ScriptedKey>& keys, std::vector<unsigned 
         return 2;
     }
     if (last_cycle == 0) {
-        error = "the keys start no run, so there is nothing to animate";
+        error = say(Word::render_no_run_animation);
         return 2;
     }
     GifAnimation gif;

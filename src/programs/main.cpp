@@ -13,6 +13,7 @@
 #include "core/console.hpp"
 #include "hosts/sdl/window_host.hpp"
 #include "follower/run_follower.hpp"
+#include "words/words.hpp"
 
 #ifndef SLINGSHOT_VERSION
 #define SLINGSHOT_VERSION "0"
@@ -30,7 +31,7 @@ struct WindowOutlet : slingshot::RunOutlet {
     void run_ended(const slingshot::CycleProgress&, const slingshot::RunRecord& run) override {
         kept.run_ended(run);
         if (const auto error = kept.take_append_error()) {
-            std::cerr << "slingshot: cannot add the run to the table: " << *error << "\n";
+            std::cerr << "slingshot: " << slingshot::say(slingshot::Word::window_no_run_added, {{"why", *error}}) << "\n";
         }
     }
     bool takes_words() const override { return !couriers.empty(); }
@@ -54,18 +55,21 @@ struct WindowOutlet : slingshot::RunOutlet {
 };
 
 int usage_error(const std::string& why) {
-    std::cerr << "slingshot: " << why << "\n" << slingshot::window_usage << "Try 'slingshot --help' for more.\n";
+    std::cerr << "slingshot: " << why << "\n"
+              << slingshot::window_usage() << slingshot::say(slingshot::Word::cli_more, {{"program", "slingshot"}})
+              << "\n";
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    slingshot::choose_language_from_environment();
     const slingshot::WindowCommand command = slingshot::parse_window_command({argv + 1, argv + argc});
     if (!command.error.empty()) return usage_error(command.error);
     if (command.ask != slingshot::WindowCommand::Ask::run) {
         return slingshot::print_to_stdout("slingshot", command.ask == slingshot::WindowCommand::Ask::help
-                                                           ? std::string(slingshot::window_usage) + slingshot::window_help
+                                                           ? slingshot::window_usage() + slingshot::window_help()
                                                            : "slingshot " SLINGSHOT_VERSION "\n");
     }
     const auto rule = command.whole_scale ? slingshot::ScaleRule::whole : slingshot::ScaleRule::fit;

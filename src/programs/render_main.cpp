@@ -19,6 +19,7 @@
 #include "files/output_file.hpp"
 #include "files/png_file.hpp"
 #include "follower/run_follower.hpp"
+#include "words/words.hpp"
 #include "files/wav_file.hpp"
 
 #ifndef SLINGSHOT_VERSION
@@ -41,8 +42,10 @@ public:
     void frame(int n) {
         if (!on_ || n == shown_) return;
         shown_ = n;
-        const std::string text = "\r" + std::string(program) + ": " + what_ + ": frame " + std::to_string(n) +
-                                 " of " + std::to_string(frames_per_run);
+        const std::string text = "\r" + std::string(program) + ": " +
+                                 say(Word::render_progress, {{"path", what_},
+                                                             {"frame", std::to_string(n)},
+                                                             {"frames", std::to_string(frames_per_run)}});
         width_ = std::max(width_, text.size() - 1);
         std::fputs(text.c_str(), stderr);
         std::fflush(stderr);
@@ -90,17 +93,17 @@ Written render_gif(const RenderCommand& c, std::vector<unsigned char>& bytes) {
 // Runs the keys with `kept` as the last run's outlet; a failure when some
 // key is never pressed or no run starts (`no_run` says what there is then
 // nothing of).
-std::optional<Failure> follow_last_run(const RenderCommand& c, RunFollower& last, const char* no_run) {
+std::optional<Failure> follow_last_run(const RenderCommand& c, RunFollower& last, Word no_run) {
     const Outcome outcome = run_script(c.keys, 0, {}, last.listener());
     if (!outcome.unused.empty()) return Failure{2, unused_keys_message(outcome)};
-    if (!last.has_run()) return Failure{2, std::string("the keys start no run, so there ") + no_run};
+    if (!last.has_run()) return Failure{2, say(no_run)};
     return std::nullopt;
 }
 
 // That run's figures, a row a frame.
 Written render_csv(const RenderCommand& c, std::vector<unsigned char>& bytes) {
     RunFollower last;
-    if (auto failed = follow_last_run(c, last, "are no figures to write")) return failed;
+    if (auto failed = follow_last_run(c, last, Word::render_no_run_figures)) return failed;
     const std::string csv = last.table().csv();
     bytes.assign(csv.begin(), csv.end());
     return std::nullopt;
@@ -110,7 +113,7 @@ Written render_csv(const RenderCommand& c, std::vector<unsigned char>& bytes) {
 Written render_txt(const RenderCommand& c, std::vector<unsigned char>& bytes) {
     LastRunKept kept(true, false);
     RunFollower last(&kept);
-    if (auto failed = follow_last_run(c, last, "are no words to write")) return failed;
+    if (auto failed = follow_last_run(c, last, Word::render_no_run_words)) return failed;
     for (const std::string& sentence : kept.words()) {
         bytes.insert(bytes.end(), sentence.begin(), sentence.end());
         bytes.push_back('\n');
@@ -122,7 +125,7 @@ Written render_txt(const RenderCommand& c, std::vector<unsigned char>& bytes) {
 Written render_wav(const RenderCommand& c, std::vector<unsigned char>& bytes) {
     LastRunKept kept(false, true);
     RunFollower last(&kept);
-    if (auto failed = follow_last_run(c, last, "is no sound to write")) return failed;
+    if (auto failed = follow_last_run(c, last, Word::render_no_run_sound)) return failed;
     std::string error;
     if (!encode_wav(kept.samples(), sound_rate, bytes, &error)) return Failure{1, c.path + ": " + error};
     return std::nullopt;
@@ -159,7 +162,8 @@ int match_capture(const RenderCommand& c) {
         std::cerr << program << ": " << unused_keys_message(*keys_left) << "\n";
         return 2;
     }
-    std::cerr << program << ": " << c.path << " differs from the screen in " << fewest << " pixels\n";
+    std::cerr << program << ": " << say(Word::render_differs, {{"path", c.path}, {"pixels", std::to_string(fewest)}})
+              << "\n";
     return 1;
 }
 
@@ -169,15 +173,16 @@ int main(int argc, char** argv) {
     // A reader that goes away early is a failed write, said as such, not
     // an end without a word.
     std::signal(SIGPIPE, SIG_IGN);
+    choose_language_from_environment();
     const RenderCommand command = parse_render_command({argv + 1, argv + argc});
     if (!command.error.empty()) {
         std::cerr << program << ": " << command.error << "\n"
-                  << render_usage << "Try 'slingshot-render --help' for more.\n";
+                  << render_usage() << say(Word::cli_more, {{"program", program}}) << "\n";
         return 2;
     }
     switch (command.ask) {
     case RenderCommand::Ask::help:
-        return print_to_stdout(program, std::string(render_usage) + "\n" + render_help);
+        return print_to_stdout(program, render_usage() + "\n" + render_help());
     case RenderCommand::Ask::version:
         return print_to_stdout(program, std::string(program) + " " SLINGSHOT_VERSION "\n");
     case RenderCommand::Ask::match:

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/pc_clock.hpp"
+#include "words/words.hpp"
 #include "hosts/sdl/ending_signals.hpp"
 #include "hosts/sdl/sdl_keys.hpp"
 #include "view/window_drawing.hpp"
@@ -34,7 +35,6 @@
 namespace slingshot {
 namespace {
 
-constexpr const char* window_title = "Sling shot";
 // How long the title bar says where a save went.
 constexpr std::uint64_t saved_title_ms = 5000;
 // Where SDL does not know the display's rate.
@@ -44,6 +44,8 @@ constexpr int default_refresh_hz = 60;
 constexpr std::uint64_t longest_sleep_ms = 500;
 
 std::string sdl_error(const std::string& what) { return what + ": " + SDL_GetError(); }
+
+std::string window_title() { return say(Word::window_title); }
 
 template <auto release>
 struct Release {
@@ -106,7 +108,7 @@ public:
         const bool wayland = set_in_environment("WAYLAND_DISPLAY") != nullptr;
         if (!driver_chosen) {
             if (!wayland && !x_display) {
-                throw WindowError("cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+                throw WindowError(say(Word::window_no_display));
             }
             // Probing for Wayland where there is none only adds noise on stderr.
             if (!wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
@@ -116,8 +118,8 @@ public:
         const char* chosen = set_in_environment("SDL_VIDEODRIVER");
         if (x_display && (chosen ? SDL_strcasecmp(chosen, "x11") == 0 : !wayland)) look_at_x_display();
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            std::string why = "cannot open a window";
-            if (!driver_chosen && !wayland) why += std::string(" on X display ") + x_display;
+            std::string why = !driver_chosen && !wayland ? say(Word::window_cannot_open_on, {{"display", x_display}})
+                                                         : say(Word::window_cannot_open);
             why = sdl_error(why);
             SDL_Quit();
             throw WindowError(why);
@@ -126,7 +128,7 @@ public:
         if (!driver_chosen && driver &&
             (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
             SDL_Quit();
-            throw WindowError("cannot open a window: no display could be reached");
+            throw WindowError(say(Word::window_no_display_reached));
         }
         // On X11 the window's own surface is X shared memory; by default SDL
         // would put a GL texture behind it and load a GL driver for that.
@@ -220,7 +222,7 @@ private:
     }
     void fail() {
         failed_ = true;
-        std::fprintf(stderr, "slingshot: no sound (%s); the window runs silent\n", SDL_GetError());
+        std::fprintf(stderr, "slingshot: %s\n", say(Word::window_no_sound, {{"why", SDL_GetError()}}).c_str());
     }
 
     int rate_;
@@ -380,11 +382,12 @@ SdlHost::SdlHost(ScaleRule rule, SaveRequest save, WindowSound sound)
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     x_pixels_ = !draws_through_gl(display);
     if (!x_pixels_) {
-        window_.reset(SDL_CreateWindow(window_title, place.x, place.y, place.w, place.h, flags | SDL_WINDOW_OPENGL));
+        window_.reset(
+            SDL_CreateWindow(window_title().c_str(), place.x, place.y, place.w, place.h, flags | SDL_WINDOW_OPENGL));
     }
     // Where GL cannot be had, SDL finds another way when the surface is made.
-    if (!window_) window_.reset(SDL_CreateWindow(window_title, place.x, place.y, place.w, place.h, flags));
-    if (!window_) throw WindowError(sdl_error("cannot open a window"));
+    if (!window_) window_.reset(SDL_CreateWindow(window_title().c_str(), place.x, place.y, place.w, place.h, flags));
+    if (!window_) throw WindowError(sdl_error(say(Word::window_cannot_open)));
     // No smaller than the screen's pixels, unless the desktop is.
     SDL_SetWindowMinimumSize(window_.get(), std::min(screen_width, place.w), std::min(screen_height, place.h));
     set_icon(window_.get());
@@ -425,15 +428,15 @@ SdlHost::~SdlHost() {
 }
 
 std::string SdlHost::cannot_draw() const {
-    const std::string sdl_says = sdl_error("cannot draw in the window");
+    const std::string sdl_says = sdl_error(say(Word::window_cannot_draw));
     const XWindow x = x_window_of(window_.get());
     if (!x) return sdl_says;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(x.display, x.window, &attributes) == 0) return sdl_says;
     // Deeper displays fail for other reasons, which SDL's words give.
     if (attributes.depth >= 15) return sdl_says;
-    return "cannot draw in the window: the X display " + std::string(DisplayString(x.display)) +
-           " has a depth of " + std::to_string(attributes.depth) + " bits, and the window needs 15 or more";
+    return say(Word::window_too_shallow,
+               {{"display", DisplayString(x.display)}, {"depth", std::to_string(attributes.depth)}});
 }
 
 void SdlHost::check_signals() {
@@ -471,12 +474,12 @@ void SdlHost::save_if_asked(const Screen& screen) {
     const std::uint64_t now = SDL_GetTicks64();
     if (save_asked_) {
         save_asked_ = false;
-        const std::string said = std::string(window_title) + ": " + save_(screen);
+        const std::string said = say(Word::window_title_said, {{"title", window_title()}, {"said", save_(screen)}});
         SDL_SetWindowTitle(window_.get(), said.c_str());
         x_sent_ = false;
         title_until_ms_ = now + saved_title_ms;
     } else if (title_until_ms_ != 0 && now >= title_until_ms_) {
-        SDL_SetWindowTitle(window_.get(), window_title);
+        SDL_SetWindowTitle(window_.get(), window_title().c_str());
         x_sent_ = false;
         title_until_ms_ = 0;
     }

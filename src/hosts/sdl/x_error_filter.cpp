@@ -6,6 +6,8 @@
 #include <atomic>
 #include <string>
 
+#include "words/words.hpp"
+
 namespace slingshot {
 namespace {
 
@@ -27,8 +29,8 @@ int connection_lost(Display* display) {
     static std::atomic<bool> said{false};
     if (!said.exchange(true)) {
         const char* name = display ? DisplayString(display) : nullptr;
-        const std::string line = std::string("slingshot: lost the connection to X display ") +
-                                 (name && *name ? name : "(unknown)") + ": the X server ended or closed it\n";
+        const std::string known = name && *name ? std::string(name) : say(Word::window_x_unknown_display);
+        const std::string line = "slingshot: " + say(Word::window_x_lost, {{"display", known}}) + "\n";
         [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
     }
     ::_exit(1);
