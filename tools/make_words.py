@@ -106,16 +106,18 @@ def main(argv):
     with open(out_hpp, "w", encoding="utf-8") as f:
         f.write("// Made by tools/make_words.py from src/words/*.words.\n#pragma once\n\n"
                 "namespace slingshot {\n\nenum class Word {\n%s,\n};\n\n"
-                "inline constexpr int word_count = %d;\ninline constexpr int language_count = %d;\n\n"
-                "} // namespace slingshot\n" % (enum, len(names), len(languages)))
+                "inline constexpr int word_count = %d;\n\n"
+                "} // namespace slingshot\n" % (enum, len(names)))
     with open(out_cpp, "w", encoding="utf-8") as f:
         f.write("// Made by tools/make_words.py from src/words/*.words.\n"
                 "#include \"words/words_table.hpp\"\n\nnamespace slingshot {\n\n"
-                "extern const char* const language_codes[language_count];\n"
-                "const char* const language_codes[language_count] = {%s};\n\n"
-                "extern const char* const language_words[language_count][word_count];\n"
-                "const char* const language_words[language_count][word_count] = {\n"
-                % ", ".join('"%s"' % code for code, _ in languages))
+                "extern const int language_count;\n"
+                "const int language_count = %d;\n"
+                "extern const char* const language_codes[];\n"
+                "const char* const language_codes[] = {%s};\n\n"
+                "extern const char* const language_words[][word_count];\n"
+                "const char* const language_words[][word_count] = {\n"
+                % (len(languages), ", ".join('"%s"' % code for code, _ in languages)))
         for code, words in languages:
             f.write("  // %s\n  {\n" % code)
             for n in names:

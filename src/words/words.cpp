@@ -6,8 +6,10 @@
 
 namespace slingshot {
 
-extern const char* const language_codes[language_count];
-extern const char* const language_words[language_count][word_count];
+// The tables, made from src/words/*.words: English first.
+extern const int language_count;
+extern const char* const language_codes[];
+extern const char* const language_words[][word_count];
 
 namespace {
 

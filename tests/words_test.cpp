@@ -1,0 +1,90 @@
+// The table of words: figures put where a language's sentences need them,
+// the language chosen by the locale, and a second language that is one
+// file more (here a pseudo-language made from English's, "xx").
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "narration/narration.hpp"
+#include "support/program.hpp"
+#include "words/words.hpp"
+
+namespace slingshot {
+namespace {
+
+// English again after each case.
+struct InEnglish : ::testing::Test {
+    void TearDown() override { choose_language(""); }
+};
+
+using Words = InEnglish;
+
+TEST_F(Words, FiguresGoWhereTheirNamesStand) {
+    const struct {
+        Word word;
+        std::vector<Figure> figures;
+        std::string said;
+    } cases[] = {
+        {Word::narrate_step, {{"frame", "185"}}, "Step to frame 185."},
+        {Word::narrate_closest, {{"frame", "258"}, {"distance", "0.35"}},
+         "m2 and m3 passed closest in frame 258, 0.35 apart."},
+        // In any order, and a figure's own braces stay as they are.
+        {Word::narrate_closest, {{"distance", "{frame}"}, {"frame", "7"}},
+         "m2 and m3 passed closest in frame 7, {frame} apart."},
+        // A figure not given leaves its place as it is written.
+        {Word::narrate_step, {}, "Step to frame {frame}."},
+        {Word::narrate_list, {{"first", "a, b"}, {"next", "c"}}, "a, b, c"},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        if (c.figures.size() == 0) {
+            line = say(c.word);
+        } else if (c.figures.size() == 1) {
+            line = say(c.word, {c.figures[0]});
+        } else {
+            line = say(c.word, {c.figures[0], c.figures[1]});
+        }
+        EXPECT_EQ(line, c.said);
+    }
+    EXPECT_EQ(two_decimals(51.639777), "51.64");
+    EXPECT_EQ(two_decimals(0.345), "0.34") << "rounded from the double's exact value, as the report rounds";
+}
+
+TEST_F(Words, TheLocaleChoosesTheLanguageAndEnglishIsTheRest) {
+    const struct {
+        const char* locale;
+        const char* taken;
+    } cases[] = {
+        {"xx", "xx"},         {"xx_YY.UTF-8", "xx"}, {"xx-YY", "xx"}, {"xx@euro", "xx"},
+        {"xxx_YY", "en"},     {"en_GB.UTF-8", "en"}, {"C", "en"},     {"POSIX", "en"},
+        {"", "en"},           {"de_DE.UTF-8", "en"}, {"x", "en"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(choose_language(c.locale), c.taken) << c.locale;
+}
+
+// A second language, one table more: the narrator says a whole cycle in it,
+// each sentence its own, the figures where it puts them.
+TEST_F(Words, ASecondLanguageIsOneTableMore) {
+    ASSERT_EQ(choose_language("xx_YY"), "xx");
+    EXPECT_EQ(say(Word::narrate_closest, {{"frame", "258"}, {"distance", "0.35"}}), "[0.35 apart, closest in frame 258]");
+    testing::HeadlessProgram p;
+    std::vector<std::string> said;
+    Narrator narrator;
+    p.progress.listener = [&](CycleEvent event, const CycleProgress& at) {
+        for (std::string& s : narrator.tell(event, at)) said.push_back(std::move(s));
+    };
+    testing::answer(p.host, testing::scenario_options(false, false, false));
+    p.host.type(" ");
+    p.run();
+    ASSERT_GE(said.size(), 10u);
+    for (const std::string& s : said) {
+        EXPECT_EQ(s.front(), '[') << s;
+        EXPECT_EQ(s.back(), ']') << s;
+    }
+    EXPECT_EQ(said[1], "[Answer: [Enter alone]. Taken as the first choice: [speed up].]");
+}
+
+} // namespace
+} // namespace slingshot
