@@ -19,23 +19,23 @@ struct InEnglish : ::testing::Test {
     void TearDown() override { choose_language(""); }
 };
 
-using Words = InEnglish;
+using WordTable = InEnglish;
 
-TEST_F(Words, FiguresGoWhereTheirNamesStand) {
+TEST_F(WordTable, FiguresGoWhereTheirNamesStand) {
     const struct {
         Word word;
         std::vector<Figure> figures;
         std::string said;
     } cases[] = {
-        {Word::narrate_step, {{"frame", "185"}}, "Step to frame 185."},
-        {Word::narrate_closest, {{"frame", "258"}, {"distance", "0.35"}},
+        {Words::narrate_step, {{"frame", "185"}}, "Step to frame 185."},
+        {Words::narrate_closest, {{"frame", "258"}, {"distance", "0.35"}},
          "m2 and m3 passed closest in frame 258, 0.35 apart."},
         // In any order, and a figure's own braces stay as they are.
-        {Word::narrate_closest, {{"distance", "{frame}"}, {"frame", "7"}},
+        {Words::narrate_closest, {{"distance", "{frame}"}, {"frame", "7"}},
          "m2 and m3 passed closest in frame 7, {frame} apart."},
         // A figure not given leaves its place as it is written.
-        {Word::narrate_step, {}, "Step to frame {frame}."},
-        {Word::narrate_list, {{"first", "a, b"}, {"next", "c"}}, "a, b, c"},
+        {Words::narrate_step, {}, "Step to frame {frame}."},
+        {Words::narrate_list, {{"first", "a, b"}, {"next", "c"}}, "a, b, c"},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -52,7 +52,7 @@ TEST_F(Words, FiguresGoWhereTheirNamesStand) {
     EXPECT_EQ(two_decimals(0.345), "0.34") << "rounded from the double's exact value, as the report rounds";
 }
 
-TEST_F(Words, TheLocaleChoosesTheLanguageAndEnglishIsTheRest) {
+TEST_F(WordTable, TheLocaleChoosesTheLanguageAndEnglishIsTheRest) {
     const struct {
         const char* locale;
         const char* taken;
@@ -66,9 +66,9 @@ TEST_F(Words, TheLocaleChoosesTheLanguageAndEnglishIsTheRest) {
 
 // A second language, one table more: the narrator says a whole cycle in it,
 // each sentence its own, the figures where it puts them.
-TEST_F(Words, ASecondLanguageIsOneTableMore) {
+TEST_F(WordTable, ASecondLanguageIsOneTableMore) {
     ASSERT_EQ(choose_language("xx_YY"), "xx");
-    EXPECT_EQ(say(Word::narrate_closest, {{"frame", "258"}, {"distance", "0.35"}}), "[0.35 apart, closest in frame 258]");
+    EXPECT_EQ(say(Words::narrate_closest, {{"frame", "258"}, {"distance", "0.35"}}), "[0.35 apart, closest in frame 258]");
     testing::HeadlessProgram p;
     std::vector<std::string> said;
     Narrator narrator;

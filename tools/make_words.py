@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Turns the program's tables of words (src/words/*.words, one a language,
-named by its code) into C++: the names of the words as an enum, and each
-language's texts in the enum's order. English (en.words) names every word;
+named by its code) into C++: each word an object named as the word is
+(narrate.step is Words::narrate_step) holding its text in every language. English (en.words) names every word;
 another language must give each of them, with no figure English does not
 have. A word's text:
 
@@ -102,12 +102,19 @@ def main(argv):
             if extra:
                 raise Bad("%s.words: %s has figures English's has not: %s" % (code, n, ", ".join(sorted(extra))))
         languages.append((code, given))
-    enum = ",\n".join("    %s" % n.replace(".", "_") for n in names)
+    ids = [n.replace(".", "_") for n in names]
     with open(out_hpp, "w", encoding="utf-8") as f:
         f.write("// Made by tools/make_words.py from src/words/*.words.\n#pragma once\n\n"
-                "namespace slingshot {\n\nenum class Word {\n%s,\n};\n\n"
-                "inline constexpr int word_count = %d;\n\n"
-                "} // namespace slingshot\n" % (enum, len(names)))
+                "namespace slingshot {\n\n"
+                "// A word: its text in each language, English first. Each word's texts\n"
+                "// are an object of their own, so that a program that never says a word\n"
+                "// does not carry it (the page says few of them).\n"
+                "struct Word {\n    const char* const* texts;\n};\n\n"
+                "namespace word_texts {\n%s\n} // namespace word_texts\n\n"
+                "namespace Words {\n%s\n} // namespace Words\n\n"
+                "} // namespace slingshot\n"
+                % ("\n".join("extern const char* const %s[];" % i for i in ids),
+                   "\n".join("inline constexpr Word %s{word_texts::%s};" % (i, i) for i in ids)))
     with open(out_cpp, "w", encoding="utf-8") as f:
         f.write("// Made by tools/make_words.py from src/words/*.words.\n"
                 "#include \"words/words_table.hpp\"\n\nnamespace slingshot {\n\n"
@@ -115,15 +122,14 @@ def main(argv):
                 "const int language_count = %d;\n"
                 "extern const char* const language_codes[];\n"
                 "const char* const language_codes[] = {%s};\n\n"
-                "extern const char* const language_words[][word_count];\n"
-                "const char* const language_words[][word_count] = {\n"
+                "namespace word_texts {\n\n"
                 % (len(languages), ", ".join('"%s"' % code for code, _ in languages)))
-        for code, words in languages:
-            f.write("  // %s\n  {\n" % code)
-            for n in names:
+        for n, i in zip(names, ids):
+            f.write("const char* const %s[] = {\n" % i)
+            for code, words in languages:
                 f.write("    %s,\n" % c_string(words[n]))
-            f.write("  },\n")
-        f.write("};\n\n} // namespace slingshot\n")
+            f.write("};\n")
+        f.write("\n} // namespace word_texts\n\n} // namespace slingshot\n")
     return 0
 
 

@@ -24,14 +24,14 @@ struct Question {
     Word other_choice;
 };
 inline constexpr Question dialog_questions[] = {
-    {"Select between speed up or speed down", "Sling shot speed up ? (Y or N) ", Word::dialog_speed_said,
-     Word::dialog_speed_first, Word::dialog_speed_other},
-    {"Select between small scale or large scale effect", "Small scale effect ?(Y or N) ", Word::dialog_scale_said,
-     Word::dialog_scale_first, Word::dialog_scale_other},
-    {"Select between Slow or Fast update", "Slow update ? (Y or N) ", Word::dialog_update_said,
-     Word::dialog_update_first, Word::dialog_update_other},
-    {"Select mass of m3 = 0 or = 20 ", "Mass of m3 = 0 ? (Y or N) ", Word::dialog_mass_said,
-     Word::dialog_mass_first, Word::dialog_mass_other},
+    {"Select between speed up or speed down", "Sling shot speed up ? (Y or N) ", Words::dialog_speed_said,
+     Words::dialog_speed_first, Words::dialog_speed_other},
+    {"Select between small scale or large scale effect", "Small scale effect ?(Y or N) ", Words::dialog_scale_said,
+     Words::dialog_scale_first, Words::dialog_scale_other},
+    {"Select between Slow or Fast update", "Slow update ? (Y or N) ", Words::dialog_update_said,
+     Words::dialog_update_first, Words::dialog_update_other},
+    {"Select mass of m3 = 0 or = 20 ", "Mass of m3 = 0 ? (Y or N) ", Words::dialog_mass_said,
+     Words::dialog_mass_first, Words::dialog_mass_other},
 };
 inline constexpr int question_count = static_cast<int>(std::size(dialog_questions));
 

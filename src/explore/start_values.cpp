@@ -10,12 +10,12 @@ namespace slingshot {
 namespace {
 
 constexpr StartValueInfo infos[] = {
-    {"m2-angle", Word::explore_m2_angle, Word::explore_m2_angle_value, true, Word::explore_m2_angle_measured, 0.0,
+    {"m2-angle", Words::explore_m2_angle, Words::explore_m2_angle_value, true, Words::explore_m2_angle_measured, 0.0,
      360.0},
-    {"launch-speed", Word::explore_launch_speed, Word::explore_launch_speed_value, true,
-     Word::explore_launch_speed_measured, 0.0, 3.0},
-    {"m2-mass", Word::explore_m2_mass, Word::explore_m2_mass_value, false, Word::explore_m2_mass, 0.0, 1000.0},
-    {"m3-mass", Word::explore_m3_mass, Word::explore_m3_mass_value, false, Word::explore_m3_mass, 0.0, 1000.0},
+    {"launch-speed", Words::explore_launch_speed, Words::explore_launch_speed_value, true,
+     Words::explore_launch_speed_measured, 0.0, 3.0},
+    {"m2-mass", Words::explore_m2_mass, Words::explore_m2_mass_value, false, Words::explore_m2_mass, 0.0, 1000.0},
+    {"m3-mass", Words::explore_m3_mass, Words::explore_m3_mass_value, false, Words::explore_m3_mass, 0.0, 1000.0},
 };
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -83,8 +83,8 @@ namespace {
 
 std::string range_text(const StartValueInfo& v) {
     const std::string least = shortest_number(v.least), most = shortest_number(v.most), what = say(v.words);
-    if (!v.has_measure) return say(Word::explore_range, {{"least", least}, {"most", most}, {"what", what}});
-    return say(Word::explore_range_measured,
+    if (!v.has_measure) return say(Words::explore_range, {{"least", least}, {"most", most}, {"what", what}});
+    return say(Words::explore_range_measured,
                {{"least", least}, {"most", most}, {"what", what}, {"measured", say(v.measured)}});
 }
 
@@ -116,8 +116,8 @@ const std::optional<double>& value_of(const StartValues& values, StartValue whic
 std::string refusal(StartValue which, std::string_view text) {
     const StartValueInfo& v = info(which);
     const std::string range = range_text(v);
-    if (text.empty()) return say(Word::explore_refused_empty, {{"name", v.name}, {"range", range}});
-    return say(Word::explore_refused, {{"name", v.name}, {"range", range}, {"given", text}});
+    if (text.empty()) return say(Words::explore_refused_empty, {{"name", v.name}, {"range", range}});
+    return say(Words::explore_refused, {{"name", v.name}, {"range", range}, {"given", text}});
 }
 
 TakenValue take_start_value(StartValue which, std::string_view text) {
@@ -146,7 +146,7 @@ std::string explored_words(const StartValues& values) {
         const std::optional<double>& value = value_of(values, which);
         if (!value) continue;
         const std::string said = say(info(which).value, {{"value", value_text(which, *value)}});
-        text = text.empty() ? said : say(Word::narrate_list, {{"first", text}, {"next", said}});
+        text = text.empty() ? said : say(Words::narrate_list, {{"first", text}, {"next", said}});
     }
     return text;
 }

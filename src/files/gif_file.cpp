@@ -147,7 +147,7 @@ void GifAnimation::encode(const Pixels& picture, int delay_cs) {
 
 bool GifAnimation::finish(std::vector<unsigned char>& bytes, std::string* error) {
     if (pictures_ == 0 && error_ == 0) {
-        if (error) *error = say(Word::files_no_animation);
+        if (error) *error = say(Words::files_no_animation);
         return false;
     }
     if (pictures_ > 0) encode(pending_, pending_delay_);
@@ -159,7 +159,7 @@ bool GifAnimation::finish(std::vector<unsigned char>& bytes, std::string* error)
     if (error_ != 0) {
         if (error) {
             const char* why = GifErrorString(error_);
-            *error = why ? std::string(why) : say(Word::files_giflib_failed);
+            *error = why ? std::string(why) : say(Words::files_giflib_failed);
         }
         return false;
     }

@@ -25,9 +25,9 @@ SmallFile read_small_file(const std::string& path, std::size_t most_bytes, std::
     if (::fstat(fd, &info) != 0) {
         refusal = std::strerror(errno);
     } else if (!S_ISREG(info.st_mode)) {
-        refusal = say(Word::files_not_plain);
+        refusal = say(Words::files_not_plain);
     } else if (static_cast<std::size_t>(info.st_size) > most_bytes) {
-        refusal = say(Word::files_too_large, {{"kib", std::to_string(most_bytes / 1024)}});
+        refusal = say(Words::files_too_large, {{"kib", std::to_string(most_bytes / 1024)}});
     } else {
         // One more byte than the most asked for: a file that grows while it
         // is read is refused as one that was too large.
@@ -44,7 +44,7 @@ SmallFile read_small_file(const std::string& path, std::size_t most_bytes, std::
             got += static_cast<std::size_t>(n);
         }
         if (refusal.empty() && got > most_bytes) {
-            refusal = say(Word::files_too_large, {{"kib", std::to_string(most_bytes / 1024)}});
+            refusal = say(Words::files_too_large, {{"kib", std::to_string(most_bytes / 1024)}});
         }
         text->resize(got);
     }

@@ -95,7 +95,7 @@ bool copy_attributes(const std::string& from, int fd) {
 }
 
 // The reason an error number gives, in the words of the messages.
-std::string reason(int why) { return why == EPIPE ? say(Word::files_broken_pipe) : std::strerror(why); }
+std::string reason(int why) { return why == EPIPE ? say(Words::files_broken_pipe) : std::strerror(why); }
 
 // Writes bytes to what path names as a shell's > does: opened as it is,
 // emptied if it is a file, written, and for a file flushed to the disk.
@@ -259,7 +259,7 @@ int open_to_append(const std::string& path, std::string* error) {
     const int why = errno;
     if (!stated || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return fail(stated ? say(Word::files_not_plain) : std::string(std::strerror(why)));
+        return fail(stated ? say(Words::files_not_plain) : std::string(std::strerror(why)));
     }
     return fd;
 }

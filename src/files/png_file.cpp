@@ -40,7 +40,7 @@ bool read_png_rgb(const std::string& path, std::vector<unsigned char>& rgb, std:
     };
     if (!png_image_begin_read_from_file(&image, path.c_str())) return fail(image.message);
     if (image.width != screen_width || image.height != screen_height) {
-        return fail(say(Word::files_wrong_size,
+        return fail(say(Words::files_wrong_size,
                         {{"width", std::to_string(image.width)}, {"height", std::to_string(image.height)}}));
     }
     image.format = PNG_FORMAT_RGB;

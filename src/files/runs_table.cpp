@@ -27,7 +27,7 @@ std::string runs_row(const RunRecord& run, bool explored_columns) {
         row += fixed_text(value, 2);
     }
     row += ',';
-    row += say(escapes(f) ? Word::runs_escapes : Word::runs_falls_back);
+    row += say(escapes(f) ? Words::runs_escapes : Words::runs_falls_back);
     if (explored_columns) {
         row += ',';
         row += shortest_number(c.explored.m2_mass.value_or(M2));

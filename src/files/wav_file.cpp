@@ -65,7 +65,7 @@ bool encode_wav(std::span<const std::int16_t> samples, int rate, std::vector<uns
     if (!ok && error) *error = sf_strerror(sound);
     if (sf_close(sound) != 0 && ok) {
         ok = false;
-        if (error) *error = say(Word::files_wav_unfinished);
+        if (error) *error = say(Words::files_wav_unfinished);
     }
     return ok;
 }

@@ -95,71 +95,71 @@ std::vector<HelpSection> help_sections() {
     const double view_y_bottom = magnified_y_origin - screen_height / magnified_scale;
     const std::string v2_small = fixed_text(v2_start(false), 2), v2_large = fixed_text(v2_start(true), 2);
     const std::string v2_reference =
-        v2_small == v2_large ? v2_small : say(Word::help_graphs_speed2_by_scale, {{"small", v2_small}, {"large", v2_large}});
+        v2_small == v2_large ? v2_small : say(Words::help_graphs_speed2_by_scale, {{"small", v2_small}, {"large", v2_large}});
     const std::string heavy_mass = short_number(heavy_m3_mass);
     const auto question = [](int i) { return question_text(dialog_questions[i].prompt); };
     std::vector<HelpSection> help;
 
-    help.push_back({say(Word::help_questions),
-                    {say(Word::help_questions_answers),
-                     say(Word::help_questions_speed, {{"question", question(0)}}),
-                     say(Word::help_questions_scale, {{"question", question(1)}}),
-                     say(Word::help_questions_update, {{"question", question(2)}}),
-                     say(Word::help_questions_mass, {{"question", question(3)}, {"mass", heavy_mass}})}});
+    help.push_back({say(Words::help_questions),
+                    {say(Words::help_questions_answers),
+                     say(Words::help_questions_speed, {{"question", question(0)}}),
+                     say(Words::help_questions_scale, {{"question", question(1)}}),
+                     say(Words::help_questions_update, {{"question", question(2)}}),
+                     say(Words::help_questions_mass, {{"question", question(3)}, {"mass", heavy_mass}})}});
 
     help.push_back(
-        {say(Word::help_labels),
-         {say(Word::help_labels_top_line, {{"frames", std::to_string(frames_per_run)}}),
-          say(Word::help_labels_m1, {{"m1", m1_label.text},
+        {say(Words::help_labels),
+         {say(Words::help_labels_top_line, {{"frames", std::to_string(frames_per_run)}}),
+          say(Words::help_labels_m1, {{"m1", m1_label.text},
                                      {"x", short_number(marker.x)},
                                      {"y", short_number(marker.y)},
                                      {"true_x", short_number(m1_place.x)},
                                      {"true_y", short_number(m1_place.y)}}),
-          say(Word::help_labels_tracks,
+          say(Words::help_labels_tracks,
               {{"m2", m2_label.text}, {"m3", m3_label.text}, {"scale", short_number(main_view_scale)}}),
-          say(Word::help_labels_graphs, {{"speed2", speed2_label.text},
+          say(Words::help_labels_graphs, {{"speed2", speed2_label.text},
                                          {"speed3", speed3_label.text},
                                          {"distance", distance_label.text},
                                          {"fraction", fraction_label.text}}),
-          say(Word::help_labels_paused, {{"label", single_step_label}}),
-          say(Word::help_labels_report, {{"start", report_label(report_formats[0])},
+          say(Words::help_labels_paused, {{"label", single_step_label}}),
+          say(Words::help_labels_report, {{"start", report_label(report_formats[0])},
                                          {"end", report_label(report_formats[1])},
                                          {"escape", report_label(report_formats[2])},
                                          {"angle", report_label(report_formats[3])}})}});
 
     help.push_back(
-        {say(Word::help_graphs),
-         {say(Word::help_graphs_time, {{"last_row", std::to_string(screen_height - 1)}}),
-          say(Word::help_graphs_speed2,
+        {say(Words::help_graphs),
+         {say(Words::help_graphs_time, {{"last_row", std::to_string(screen_height - 1)}}),
+          say(Words::help_graphs_speed2,
               {{"label", speed2_label.text}, {"reference", v2_reference}, {"scale", speed_scale}, {"row", base_row}}),
-          say(Word::help_graphs_speed3, {{"label", speed3_label.text},
+          say(Words::help_graphs_speed3, {{"label", speed3_label.text},
                                          {"reference", fixed_text(v3_start, 2)},
                                          {"scale", speed_scale},
                                          {"row", base_row}}),
-          say(Word::help_graphs_distance,
+          say(Words::help_graphs_distance,
               {{"label", distance_label.text}, {"scale", short_number(distance_graph_scale)}, {"row", base_row}}),
-          say(Word::help_graphs_fraction, {{"label", fraction_label.text},
+          say(Words::help_graphs_fraction, {{"label", fraction_label.text},
                                            {"scale", short_number(fraction_graph_scale)},
                                            {"zero_row", short_number(fraction_base_row)},
                                            {"line_row", short_number(escape_reference_row)}})}});
 
-    help.push_back({say(Word::help_view),
-                    {say(Word::help_view_area, {{"x_from", short_number(magnified_x_origin)},
+    help.push_back({say(Words::help_view),
+                    {say(Words::help_view_area, {{"x_from", short_number(magnified_x_origin)},
                                                 {"x_to", short_number(view_x_end)},
                                                 {"y_from", short_number(view_y_bottom)},
                                                 {"y_to", short_number(magnified_y_origin)},
                                                 {"scale", short_number(magnified_scale)}}),
-                     say(Word::help_view_default_run, {{"m2_from", std::to_string(d.m2_first)},
+                     say(Words::help_view_default_run, {{"m2_from", std::to_string(d.m2_first)},
                                                        {"m2_to", std::to_string(d.m2_last)},
                                                        {"m3_from", std::to_string(d.m3_first)},
                                                        {"m3_to", std::to_string(d.m3_last)},
                                                        {"closest_frame", std::to_string(d.closest_frame)},
                                                        {"closest", fixed_text(d.closest, 2)}})}});
 
-    help.push_back({say(Word::help_watch),
-                    {say(Word::help_watch_yellow), say(Word::help_watch_white, {{"mass", heavy_mass}}),
-                     say(Word::help_watch_red),
-                     say(Word::help_watch_report, {{"end", report_label(report_formats[1])},
+    help.push_back({say(Words::help_watch),
+                    {say(Words::help_watch_yellow), say(Words::help_watch_white, {{"mass", heavy_mass}}),
+                     say(Words::help_watch_red),
+                     say(Words::help_watch_report, {{"end", report_label(report_formats[1])},
                                                    {"escape", report_label(report_formats[2])},
                                                    {"end_figure", fixed_text(d.figures.v3_end, 2)},
                                                    {"escape_figure", fixed_text(d.figures.v3_escape, 2)}})}});

@@ -41,30 +41,30 @@ std::string run_start_sentence(const CycleProgress& at) {
         // An explored mass of m3 is said with the other values explored.
         if (i == 3 && explored.m3_mass) continue;
         const std::string choice = choice_words(i, chosen[i]);
-        choices = choices.empty() ? choice : say(Word::narrate_list, {{"first", choices}, {"next", choice}});
+        choices = choices.empty() ? choice : say(Words::narrate_list, {{"first", choices}, {"next", choice}});
     }
     if (explored.any()) {
-        choices = say(Word::narrate_explored, {{"choices", choices}, {"explored", explored_words(explored)}});
+        choices = say(Words::narrate_explored, {{"choices", choices}, {"explored", explored_words(explored)}});
     }
     const double launch = explored.launch_speed.value_or(1.0);
     const std::string speed = two_decimals(at.scenario.v3_start);
-    const std::string start = launch == 0.0   ? say(Word::narrate_launch_at_rest)
-                              : launch == 1.0 ? say(Word::narrate_launch_at_escape, {{"speed", speed}})
-                                              : say(Word::narrate_launch_times,
+    const std::string start = launch == 0.0   ? say(Words::narrate_launch_at_rest)
+                              : launch == 1.0 ? say(Words::narrate_launch_at_escape, {{"speed", speed}})
+                                              : say(Words::narrate_launch_times,
                                                     {{"times", shortest_number(launch)}, {"speed", speed}});
-    return say(Word::narrate_run_start, {{"choices", choices}, {"launch", start}});
+    return say(Words::narrate_run_start, {{"choices", choices}, {"launch", start}});
 }
 
 std::string verdict_sentence(const RunFigures& f) {
     const std::string end = two_decimals(f.v3_end), escape = two_decimals(f.v3_escape);
-    if (!escapes(f)) return say(Word::narrate_falls_back, {{"end", end}, {"escape", escape}});
-    if (f.v3_end > f.v3_escape) return say(Word::narrate_escapes, {{"end", end}, {"escape", escape}});
+    if (!escapes(f)) return say(Words::narrate_falls_back, {{"end", end}, {"escape", escape}});
+    if (f.v3_end > f.v3_escape) return say(Words::narrate_escapes, {{"end", end}, {"escape", escape}});
     // Zero energy left: m3 gets away, ever more slowly.
-    return say(Word::narrate_just_escapes, {{"end", end}, {"escape", escape}});
+    return say(Words::narrate_just_escapes, {{"end", end}, {"escape", escape}});
 }
 
 std::string report_sentence(const RunFigures& f) {
-    return say(Word::narrate_report, {{"start", two_decimals(f.v3_start)},
+    return say(Words::narrate_report, {{"start", two_decimals(f.v3_start)},
                                       {"end", two_decimals(f.v3_end)},
                                       {"escape", two_decimals(f.v3_escape)},
                                       {"angle", two_decimals(f.start_angle)}});
@@ -95,16 +95,16 @@ std::string answer_sentence(int question, std::string_view answer) {
     if (question < 1 || question > question_count) return {};
     std::string said;
     if (answer.empty()) {
-        said = say(Word::narrate_enter_alone);
+        said = say(Words::narrate_enter_alone);
     } else if (trimmed(answer).empty()) {
-        said = say(Word::narrate_blanks_alone);
+        said = say(Words::narrate_blanks_alone);
     } else {
         // Blanks around a lone n make it another answer: they are said.
         said = sayable(trimmed(answer));
-        if (trimmed(answer).size() != answer.size()) said = say(Word::narrate_with_blanks, {{"answer", said}});
+        if (trimmed(answer).size() != answer.size()) said = say(Words::narrate_with_blanks, {{"answer", said}});
     }
     const bool other = answered_no(answer);
-    return say(other ? Word::narrate_answer_other : Word::narrate_answer_first,
+    return say(other ? Words::narrate_answer_other : Words::narrate_answer_first,
                {{"answer", said}, {"choice", choice_words(question - 1, other)}});
 }
 
@@ -128,7 +128,7 @@ std::vector<std::string> Narrator::tell(CycleEvent event, const CycleProgress& a
     case CycleEvent::start_wait:
         if (!hints_told_) {
             hints_told_ = true;
-            said.push_back(say(Word::narrate_hints));
+            said.push_back(say(Words::narrate_hints));
         }
         break;
     case CycleEvent::run_start:
@@ -139,11 +139,11 @@ std::vector<std::string> Narrator::tell(CycleEvent event, const CycleProgress& a
         const BodyState& b = at.state;
         if (!m2_in_view_ && in_magnified_view(b.x2, b.y2)) {
             m2_in_view_ = true;
-            said.push_back(say(Word::narrate_m2_in_view, {{"frame", whole(at.frame)}}));
+            said.push_back(say(Words::narrate_m2_in_view, {{"frame", whole(at.frame)}}));
         }
         if (!m3_in_view_ && in_magnified_view(b.x3, b.y3)) {
             m3_in_view_ = true;
-            said.push_back(say(Word::narrate_m3_in_view, {{"frame", whole(at.frame)}}));
+            said.push_back(say(Words::narrate_m3_in_view, {{"frame", whole(at.frame)}}));
         }
         const double d = at.observed.d23;
         if (closest_frame_ == 0 || d < closest_distance_) {
@@ -151,32 +151,32 @@ std::vector<std::string> Narrator::tell(CycleEvent event, const CycleProgress& a
             closest_frame_ = at.frame;
         } else if (!closest_told_ && d > closest_distance_) {
             closest_told_ = true;
-            said.push_back(say(Word::narrate_closest,
+            said.push_back(say(Words::narrate_closest,
                                {{"frame", whole(closest_frame_)}, {"distance", two_decimals(closest_distance_)}}));
         }
         break;
     }
     case CycleEvent::pause:
-        said.push_back(say(Word::narrate_pause, {{"frame", whole(at.frame)}}));
+        said.push_back(say(Words::narrate_pause, {{"frame", whole(at.frame)}}));
         break;
     case CycleEvent::step:
-        said.push_back(at.frame < frames_per_run ? say(Word::narrate_step, {{"frame", whole(at.frame + 1)}})
-                                                 : say(Word::narrate_step_to_report));
+        said.push_back(at.frame < frames_per_run ? say(Words::narrate_step, {{"frame", whole(at.frame + 1)}})
+                                                 : say(Words::narrate_step_to_report));
         break;
     case CycleEvent::resume:
-        said.push_back(say(Word::narrate_resume, {{"frame", whole(at.frame)}}));
+        said.push_back(say(Words::narrate_resume, {{"frame", whole(at.frame)}}));
         break;
     case CycleEvent::report:
         if (!closest_told_ && closest_frame_ > 0) {
             closest_told_ = true;
-            said.push_back(say(Word::narrate_closest_at_end,
+            said.push_back(say(Words::narrate_closest_at_end,
                                {{"frame", whole(closest_frame_)}, {"distance", two_decimals(closest_distance_)}}));
         }
         said.push_back(verdict_sentence(at.figures));
         said.push_back(report_sentence(at.figures));
         break;
     case CycleEvent::end_wait:
-        said.push_back(say(Word::narrate_end_wait));
+        said.push_back(say(Words::narrate_end_wait));
         break;
     }
     return said;

@@ -69,13 +69,13 @@ std::optional<RenderOutput> output_kind(const std::string& path) {
 
 } // namespace
 
-std::string window_usage() { return say(Word::cli_window_usage); }
+std::string window_usage() { return say(Words::cli_window_usage); }
 
-std::string window_help() { return say(Word::cli_window_help); }
+std::string window_help() { return say(Words::cli_window_help); }
 
-std::string render_usage() { return say(Word::cli_render_usage); }
+std::string render_usage() { return say(Words::cli_render_usage); }
 
-std::string render_help() { return say(Word::cli_render_help); }
+std::string render_help() { return say(Words::cli_render_help); }
 
 WindowCommand parse_window_command(const std::vector<std::string>& args) {
     WindowCommand c;
@@ -88,12 +88,12 @@ WindowCommand parse_window_command(const std::vector<std::string>& args) {
             c.sound = true;
         } else if (arg == "--runs" || arg.rfind("--runs=", 0) == 0) {
             if (arg == "--runs" && next + 1 >= args.size()) {
-                c.error = say(Word::cli_needs_file, {{"option", "--runs"}});
+                c.error = say(Words::cli_needs_file, {{"option", "--runs"}});
                 return c;
             }
             c.runs_path = arg == "--runs" ? args[++next] : arg.substr(7);
             if (c.runs_path.empty()) {
-                c.error = say(Word::cli_needs_file, {{"option", "--runs"}});
+                c.error = say(Words::cli_needs_file, {{"option", "--runs"}});
                 return c;
             }
         } else if (arg == "--describe") {
@@ -107,10 +107,10 @@ WindowCommand parse_window_command(const std::vector<std::string>& args) {
     if (next == args.size()) return c;
     const std::string& first = args[next];
     if (!asks_help(first) && !asks_version(first)) {
-        c.error = say(first.size() > 1 && first[0] == '-' ? Word::cli_unknown_option : Word::cli_unexpected,
+        c.error = say(first.size() > 1 && first[0] == '-' ? Words::cli_unknown_option : Words::cli_unexpected,
                       {{"argument", first}});
     } else if (next + 1 < args.size()) {
-        c.error = say(Word::cli_unexpected_after, {{"argument", args[next + 1]}, {"option", first}});
+        c.error = say(Words::cli_unexpected_after, {{"argument", args[next + 1]}, {"option", first}});
     } else {
         c.ask = asks_help(first) ? WindowCommand::Ask::help : WindowCommand::Ask::version;
     }
@@ -146,9 +146,9 @@ RenderCommand parse_render_command(const std::vector<std::string>& args) {
         c.error = std::move(why);
         return c;
     };
-    if (args.empty()) return wrong(say(Word::cli_no_output));
+    if (args.empty()) return wrong(say(Words::cli_no_output));
     if (asks_help(args[0]) || asks_version(args[0])) {
-        if (args.size() > 1) return wrong(say(Word::cli_unexpected_after, {{"argument", args[1]}, {"option", args[0]}}));
+        if (args.size() > 1) return wrong(say(Words::cli_unexpected_after, {{"argument", args[1]}, {"option", args[0]}}));
         c.ask = asks_version(args[0]) ? RenderCommand::Ask::version : RenderCommand::Ask::help;
         return c;
     }
@@ -164,31 +164,31 @@ RenderCommand parse_render_command(const std::vector<std::string>& args) {
         } else if (args[i] == "--match") {
             match = true;
         } else {
-            return wrong(say(Word::cli_unknown_option, {{"argument", args[i]}}));
+            return wrong(say(Words::cli_unknown_option, {{"argument", args[i]}}));
         }
     }
     if (match) c.ask = RenderCommand::Ask::match;
-    if (i >= args.size()) return wrong(say(match ? Word::cli_no_capture : Word::cli_no_output));
+    if (i >= args.size()) return wrong(say(match ? Words::cli_no_capture : Words::cli_no_output));
     c.path = args[i++];
     const std::optional<RenderOutput> kind = output_kind(c.path);
     if (!kind) {
-        return wrong(say(Word::cli_unknown_output, {{"path", c.path}}));
+        return wrong(say(Words::cli_unknown_output, {{"path", c.path}}));
     }
     c.output = *kind;
     if (match && c.output != RenderOutput::png) {
-        return wrong(say(Word::cli_match_png, {{"path", c.path}}));
+        return wrong(say(Words::cli_match_png, {{"path", c.path}}));
     }
     if (c.cursor && (c.output == RenderOutput::csv || c.output == RenderOutput::txt || c.output == RenderOutput::wav)) {
         const char* extension = c.output == RenderOutput::csv ? "csv" : c.output == RenderOutput::txt ? "txt" : "wav";
-        return wrong(say(Word::cli_cursor_no_picture, {{"extension", extension}}));
+        return wrong(say(Words::cli_cursor_no_picture, {{"extension", extension}}));
     }
     for (; i < args.size(); ++i) {
         const auto p = parse_key(args[i]);
-        if (!p) return wrong(say(Word::cli_not_a_key, {{"argument", args[i]}}));
+        if (!p) return wrong(say(Words::cli_not_a_key, {{"argument", args[i]}}));
         c.search = c.search || p->frame == -1;
         c.keys.push_back(*p);
     }
-    if (c.search && !match) return wrong(say(Word::cli_search_needs_match));
+    if (c.search && !match) return wrong(say(Words::cli_search_needs_match));
     return c;
 }
 
@@ -199,7 +199,7 @@ int print_to_stdout(std::string_view program, std::string_view text) {
     if (written && std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
     const int why = errno;
     const std::string said =
-        why != 0 ? say(Word::cli_write_error_why, {{"why", std::strerror(why)}}) : say(Word::cli_write_error);
+        why != 0 ? say(Words::cli_write_error_why, {{"why", std::strerror(why)}}) : say(Words::cli_write_error);
     std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(), said.c_str());
     return 1;
 }

@@ -204,7 +204,7 @@ std::string KeptRuns::save(const Screen& screen, const RunFollower& run, const P
     const std::string& folder = where.path;
     std::vector<unsigned char> png;
     std::string error;
-    if (!encode_png(screen, false, png, &error)) return say(Word::window_not_saved_picture, {{"why", error}});
+    if (!encode_png(screen, false, png, &error)) return say(Words::window_not_saved_picture, {{"why", error}});
     std::tm t{};
     ::localtime_r(&now, &t);
     // The names are built up piece by piece: GCC 12 at -O3 takes a literal
@@ -233,24 +233,24 @@ std::string KeptRuns::save(const Screen& screen, const RunFollower& run, const P
                                                           csv.size()),
                                  &taken, &error)) {
                 if (taken) continue;
-                return say(Word::window_not_saved, {{"why", readable(error)}});
+                return say(Words::window_not_saved, {{"why", readable(error)}});
             }
         }
         if (!create_new_file(name + ".png", png, &taken, &error)) {
             if (has_run) ::unlink((name + ".csv").c_str());
             if (taken) continue;
-            return say(Word::window_not_saved, {{"why", readable(error)}});
+            return say(Words::window_not_saved, {{"why", readable(error)}});
         }
         const std::string file = name.substr(base.size());
         const std::string in = readable(folder);
-        std::string said = say(has_run ? Word::window_saved : Word::window_saved_picture_only,
+        std::string said = say(has_run ? Words::window_saved : Words::window_saved_picture_only,
                                {{"file", file}, {"folder", in}});
         if (!where.unread.empty()) {
-            said = say(Word::window_saved_folder_unknown, {{"said", said}, {"why", readable(where.unread)}});
+            said = say(Words::window_saved_folder_unknown, {{"said", said}, {"why", readable(where.unread)}});
         }
         return said;
     }
-    return say(Word::window_names_taken, {{"stem", stem}, {"folder", readable(folder)}});
+    return say(Words::window_names_taken, {{"stem", stem}, {"folder", readable(folder)}});
 }
 
 namespace {
@@ -312,7 +312,7 @@ bool append_rows(const std::string& path, const std::string& rows, bool& not_tab
         }
         if (ends && !is_runs_table(*ends, &form)) {
             not_table = true;
-            error = say(Word::runs_not_a_table, {{"path", path}, {"header", runs_table_header}});
+            error = say(Words::runs_not_a_table, {{"path", path}, {"header", runs_table_header}});
             ::close(fd);
             return false;
         }
@@ -320,7 +320,7 @@ bool append_rows(const std::string& path, const std::string& rows, bool& not_tab
         found_explored_columns = form.explored_columns;
         if (explored_columns && *explored_columns != form.explored_columns) {
             not_table = true;
-            error = say(form.explored_columns ? Word::runs_other_columns : Word::runs_older_columns, {{"path", path}});
+            error = say(form.explored_columns ? Words::runs_other_columns : Words::runs_older_columns, {{"path", path}});
             ::close(fd);
             return false;
         }

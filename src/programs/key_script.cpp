@@ -79,8 +79,8 @@ void LastRunKept::sound(const CycleProgress& at, std::span<const std::int16_t> s
 
 std::string unused_keys_message(const Outcome& outcome) {
     std::string keys;
-    for (const std::string& k : outcome.unused) keys = say(Word::render_unused_key, {{"keys", keys}, {"key", k}});
-    return say(outcome.unused.size() == 1 ? Word::render_key_never_pressed : Word::render_keys_never_pressed,
+    for (const std::string& k : outcome.unused) keys = say(Words::render_unused_key, {{"keys", keys}, {"key", k}});
+    return say(outcome.unused.size() == 1 ? Words::render_key_never_pressed : Words::render_keys_never_pressed,
                {{"keys", keys}});
 }
 
@@ -97,7 +97,7 @@ int animate_last_run(const std::vector<ScriptedKey>& keys, std::vector<unsigned 
         return 2;
     }
     if (last_cycle == 0) {
-        error = say(Word::render_no_run_animation);
+        error = say(Words::render_no_run_animation);
         return 2;
     }
     GifAnimation gif;

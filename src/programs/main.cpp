@@ -31,7 +31,7 @@ struct WindowOutlet : slingshot::RunOutlet {
     void run_ended(const slingshot::CycleProgress&, const slingshot::RunRecord& run) override {
         kept.run_ended(run);
         if (const auto error = kept.take_append_error()) {
-            std::cerr << "slingshot: " << slingshot::say(slingshot::Word::window_no_run_added, {{"why", *error}}) << "\n";
+            std::cerr << "slingshot: " << slingshot::say(slingshot::Words::window_no_run_added, {{"why", *error}}) << "\n";
         }
     }
     bool takes_words() const override { return !couriers.empty(); }
@@ -56,7 +56,7 @@ struct WindowOutlet : slingshot::RunOutlet {
 
 int usage_error(const std::string& why) {
     std::cerr << "slingshot: " << why << "\n"
-              << slingshot::window_usage() << slingshot::say(slingshot::Word::cli_more, {{"program", "slingshot"}})
+              << slingshot::window_usage() << slingshot::say(slingshot::Words::cli_more, {{"program", "slingshot"}})
               << "\n";
     return 2;
 }

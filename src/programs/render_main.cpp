@@ -43,7 +43,7 @@ public:
         if (!on_ || n == shown_) return;
         shown_ = n;
         const std::string text = "\r" + std::string(program) + ": " +
-                                 say(Word::render_progress, {{"path", what_},
+                                 say(Words::render_progress, {{"path", what_},
                                                              {"frame", std::to_string(n)},
                                                              {"frames", std::to_string(frames_per_run)}});
         width_ = std::max(width_, text.size() - 1);
@@ -103,7 +103,7 @@ std::optional<Failure> follow_last_run(const RenderCommand& c, RunFollower& last
 // That run's figures, a row a frame.
 Written render_csv(const RenderCommand& c, std::vector<unsigned char>& bytes) {
     RunFollower last;
-    if (auto failed = follow_last_run(c, last, Word::render_no_run_figures)) return failed;
+    if (auto failed = follow_last_run(c, last, Words::render_no_run_figures)) return failed;
     const std::string csv = last.table().csv();
     bytes.assign(csv.begin(), csv.end());
     return std::nullopt;
@@ -113,7 +113,7 @@ Written render_csv(const RenderCommand& c, std::vector<unsigned char>& bytes) {
 Written render_txt(const RenderCommand& c, std::vector<unsigned char>& bytes) {
     LastRunKept kept(true, false);
     RunFollower last(&kept);
-    if (auto failed = follow_last_run(c, last, Word::render_no_run_words)) return failed;
+    if (auto failed = follow_last_run(c, last, Words::render_no_run_words)) return failed;
     for (const std::string& sentence : kept.words()) {
         bytes.insert(bytes.end(), sentence.begin(), sentence.end());
         bytes.push_back('\n');
@@ -125,7 +125,7 @@ Written render_txt(const RenderCommand& c, std::vector<unsigned char>& bytes) {
 Written render_wav(const RenderCommand& c, std::vector<unsigned char>& bytes) {
     LastRunKept kept(false, true);
     RunFollower last(&kept);
-    if (auto failed = follow_last_run(c, last, Word::render_no_run_sound)) return failed;
+    if (auto failed = follow_last_run(c, last, Words::render_no_run_sound)) return failed;
     std::string error;
     if (!encode_wav(kept.samples(), sound_rate, bytes, &error)) return Failure{1, c.path + ": " + error};
     return std::nullopt;
@@ -162,7 +162,7 @@ int match_capture(const RenderCommand& c) {
         std::cerr << program << ": " << unused_keys_message(*keys_left) << "\n";
         return 2;
     }
-    std::cerr << program << ": " << say(Word::render_differs, {{"path", c.path}, {"pixels", std::to_string(fewest)}})
+    std::cerr << program << ": " << say(Words::render_differs, {{"path", c.path}, {"pixels", std::to_string(fewest)}})
               << "\n";
     return 1;
 }
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     const RenderCommand command = parse_render_command({argv + 1, argv + argc});
     if (!command.error.empty()) {
         std::cerr << program << ": " << command.error << "\n"
-                  << render_usage() << say(Word::cli_more, {{"program", program}}) << "\n";
+                  << render_usage() << say(Words::cli_more, {{"program", program}}) << "\n";
         return 2;
     }
     switch (command.ask) {

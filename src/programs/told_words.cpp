@@ -54,13 +54,13 @@ std::unique_ptr<LineCourier> describe_on_stdout(std::string_view program_name) {
         [fd, program](const std::string& line) {
             int error = 0;
             if (write_all(fd, line + "\n", error)) return true;
-            say_once(program, say(Word::window_describe_cannot_write, {{"why", std::strerror(error)}}));
+            say_once(program, say(Words::window_describe_cannot_write, {{"why", std::strerror(error)}}));
             ::close(fd);
             return false;
         },
         [fd, dup_error, program] {
             if (fd >= 0) return true;
-            say_once(program, say(Word::window_describe_not_open, {{"why", std::strerror(dup_error)}}));
+            say_once(program, say(Words::window_describe_not_open, {{"why", std::strerror(dup_error)}}));
             return false;
         });
 }
@@ -188,27 +188,27 @@ std::unique_ptr<LineCourier> speak_through_speech_dispatcher(std::string_view pr
             // Priority "message": queued behind what is being said, never
             // cut short by what follows.
             int said = -1;
-            if (!watch->watched(say(Word::window_speak_stopped),
+            if (!watch->watched(say(Words::window_speak_stopped),
                                 [&] { said = spd_say(connection->spd, SPD_MESSAGE, line.c_str()); })) {
                 return false;
             }
             if (said >= 0) return true;
-            watch->say(say(Word::window_speak_stopped));
+            watch->say(say(Words::window_speak_stopped));
             return false;
         },
         [connection, program] {
             AnswerWatch* const watch = connection->watch.get();
             char* error = nullptr;
             const bool answered = watch->watched(
-                say(Word::window_speak_silent),
+                say(Words::window_speak_silent),
                 [&] {
                     connection->spd =
                         spd_open2(program.c_str(), "run", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
                 });
             if (connection->spd && answered) return true;
             if (!connection->spd && answered) {
-                watch->say(error ? say(Word::window_speak_unreached_why, {{"why", one_line(error)}})
-                                 : say(Word::window_speak_unreached));
+                watch->say(error ? say(Words::window_speak_unreached_why, {{"why", one_line(error)}})
+                                 : say(Words::window_speak_unreached));
             }
             std::free(error);
             return false;
@@ -221,7 +221,7 @@ std::unique_ptr<LineCourier> speak_through_speech_dispatcher(std::string_view pr
     const std::string program(program_name);
     return std::make_unique<LineCourier>([](const std::string&) { return false; },
                                          [program] {
-                                             say_once(program, say(Word::window_speak_unbuilt));
+                                             say_once(program, say(Words::window_speak_unbuilt));
                                              return false;
                                          });
 }

@@ -6,10 +6,9 @@
 
 namespace slingshot {
 
-// The tables, made from src/words/*.words: English first.
+// The languages, made from src/words/*.words: English first.
 extern const int language_count;
 extern const char* const language_codes[];
-extern const char* const language_words[][word_count];
 
 namespace {
 
@@ -17,7 +16,7 @@ int chosen = 0; // English until another is chosen
 
 } // namespace
 
-std::string_view word_text(Word word) { return language_words[chosen][static_cast<int>(word)]; }
+std::string_view word_text(Word word) { return word.texts[chosen]; }
 
 std::string say(Word word, std::initializer_list<Figure> figures) {
     const std::string_view text = word_text(word);

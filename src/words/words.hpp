@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "words/words_table.hpp" // made from src/words/*.words: enum class Word
+#include "words/words_table.hpp" // made from src/words/*.words: Word and the words, Words::name
 
 namespace slingshot {
 

@@ -45,7 +45,7 @@ constexpr std::uint64_t longest_sleep_ms = 500;
 
 std::string sdl_error(const std::string& what) { return what + ": " + SDL_GetError(); }
 
-std::string window_title() { return say(Word::window_title); }
+std::string window_title() { return say(Words::window_title); }
 
 template <auto release>
 struct Release {
@@ -108,7 +108,7 @@ public:
         const bool wayland = set_in_environment("WAYLAND_DISPLAY") != nullptr;
         if (!driver_chosen) {
             if (!wayland && !x_display) {
-                throw WindowError(say(Word::window_no_display));
+                throw WindowError(say(Words::window_no_display));
             }
             // Probing for Wayland where there is none only adds noise on stderr.
             if (!wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
@@ -118,8 +118,8 @@ public:
         const char* chosen = set_in_environment("SDL_VIDEODRIVER");
         if (x_display && (chosen ? SDL_strcasecmp(chosen, "x11") == 0 : !wayland)) look_at_x_display();
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            std::string why = !driver_chosen && !wayland ? say(Word::window_cannot_open_on, {{"display", x_display}})
-                                                         : say(Word::window_cannot_open);
+            std::string why = !driver_chosen && !wayland ? say(Words::window_cannot_open_on, {{"display", x_display}})
+                                                         : say(Words::window_cannot_open);
             why = sdl_error(why);
             SDL_Quit();
             throw WindowError(why);
@@ -128,7 +128,7 @@ public:
         if (!driver_chosen && driver &&
             (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
             SDL_Quit();
-            throw WindowError(say(Word::window_no_display_reached));
+            throw WindowError(say(Words::window_no_display_reached));
         }
         // On X11 the window's own surface is X shared memory; by default SDL
         // would put a GL texture behind it and load a GL driver for that.
@@ -222,7 +222,7 @@ private:
     }
     void fail() {
         failed_ = true;
-        std::fprintf(stderr, "slingshot: %s\n", say(Word::window_no_sound, {{"why", SDL_GetError()}}).c_str());
+        std::fprintf(stderr, "slingshot: %s\n", say(Words::window_no_sound, {{"why", SDL_GetError()}}).c_str());
     }
 
     int rate_;
@@ -387,7 +387,7 @@ SdlHost::SdlHost(ScaleRule rule, SaveRequest save, WindowSound sound)
     }
     // Where GL cannot be had, SDL finds another way when the surface is made.
     if (!window_) window_.reset(SDL_CreateWindow(window_title().c_str(), place.x, place.y, place.w, place.h, flags));
-    if (!window_) throw WindowError(sdl_error(say(Word::window_cannot_open)));
+    if (!window_) throw WindowError(sdl_error(say(Words::window_cannot_open)));
     // No smaller than the screen's pixels, unless the desktop is.
     SDL_SetWindowMinimumSize(window_.get(), std::min(screen_width, place.w), std::min(screen_height, place.h));
     set_icon(window_.get());
@@ -428,14 +428,14 @@ SdlHost::~SdlHost() {
 }
 
 std::string SdlHost::cannot_draw() const {
-    const std::string sdl_says = sdl_error(say(Word::window_cannot_draw));
+    const std::string sdl_says = sdl_error(say(Words::window_cannot_draw));
     const XWindow x = x_window_of(window_.get());
     if (!x) return sdl_says;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(x.display, x.window, &attributes) == 0) return sdl_says;
     // Deeper displays fail for other reasons, which SDL's words give.
     if (attributes.depth >= 15) return sdl_says;
-    return say(Word::window_too_shallow,
+    return say(Words::window_too_shallow,
                {{"display", DisplayString(x.display)}, {"depth", std::to_string(attributes.depth)}});
 }
 
@@ -474,7 +474,7 @@ void SdlHost::save_if_asked(const Screen& screen) {
     const std::uint64_t now = SDL_GetTicks64();
     if (save_asked_) {
         save_asked_ = false;
-        const std::string said = say(Word::window_title_said, {{"title", window_title()}, {"said", save_(screen)}});
+        const std::string said = say(Words::window_title_said, {{"title", window_title()}, {"said", save_(screen)}});
         SDL_SetWindowTitle(window_.get(), said.c_str());
         x_sent_ = false;
         title_until_ms_ = now + saved_title_ms;

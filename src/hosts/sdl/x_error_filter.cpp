@@ -29,8 +29,8 @@ int connection_lost(Display* display) {
     static std::atomic<bool> said{false};
     if (!said.exchange(true)) {
         const char* name = display ? DisplayString(display) : nullptr;
-        const std::string known = name && *name ? std::string(name) : say(Word::window_x_unknown_display);
-        const std::string line = "slingshot: " + say(Word::window_x_lost, {{"display", known}}) + "\n";
+        const std::string known = name && *name ? std::string(name) : say(Words::window_x_unknown_display);
+        const std::string line = "slingshot: " + say(Words::window_x_lost, {{"display", known}}) + "\n";
         [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
     }
     ::_exit(1);
