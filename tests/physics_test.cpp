@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "physics/model.hpp"
+#include "physics/rounded_trig.hpp"
 #include "support/known_figures.hpp"
 #include "support/program.hpp"
 
@@ -193,6 +195,85 @@ TEST(DirectionAngle, AxesQuadrantsAndNegativeZero) {
         EXPECT_LT(a, 360.0);
         EXPECT_NEAR(a, deg, 1e-6);
     }
+}
+
+// The model's own sine, cosine and arctangent give the double nearest the
+// true value (worked out to 300 bits), the same on every host. The first
+// six are arguments of the eight scenarios' frames (the fraction graph's)
+// whose true values lie within a thousandth of an ulp of halfway between
+// two doubles, where C libraries round either way.
+TEST(RoundedTrig, TheNearestDoubleToTheTrueValue) {
+    const struct {
+        const char* function;
+        double x, want;
+    } cases[] = {
+        {"atan", 0x1.5e232f43ab1dbp+2, 0x1.63d77b87cbb88p+0},
+        {"atan", 0x1.6b15eb46bd184p+0, 0x1.e9d1985f1d453p-1},
+        {"atan", 0x1.a07d7a79bf1dap+2, 0x1.6b1745f60c179p+0},
+        {"atan", -0x1.1922fa6d25547p+1, -0x1.24bf91bee0601p+0},
+        {"atan", 0x1.3333333333333p-2, 0x1.2a73a661eaf06p-2},
+        {"atan", -0x1.6666666666666p-1, -0x1.38b112d7bd4adp-1},
+        {"atan", 0x1.0000000000000p+0, 0x1.921fb54442d18p-1},
+        {"atan", 0x1.4000000000000p+1, 0x1.30b6d796a4da8p+0},
+        {"atan", 0x1.8cccccccccccdp+2, 0x1.692fa44218618p+0},
+        {"atan", 0x1.9000000000000p+6, 0x1.8f905eb2def22p+0},
+        {"atan", 0x1.4f8b588e368f1p-17, 0x1.4f8b588e06854p-17},
+        {"atan", 0x1.91eb851eb851fp-1, 0x1.54c0035ac874bp-1},
+        {"atan", 0x1.bb367a0f9096cp+0, 0x1.0c08d55f2e97ep+0},
+        {"atan", 0x1.a6bedfa43fe5dp+1, 0x1.46db9f5b6293ep+0},
+        {"atan", 0x1.0000000000000p+0, 0x1.921fb54442d18p-1},
+        {"atan", -0x1.0000000000000p+0, -0x1.921fb54442d18p-1},
+        {"atan", 0x1.0000000000000p-3, 0x1.fd5ba9aac2f6ep-4},
+        {"atan", 0x1.000000036f9c0p-3, 0x1.fd5ba9b1871e4p-4},
+        {"atan", 0x1.c000000000000p+2, 0x1.6dcc57bb565fdp+0},
+        {"atan", 0x1.2a05f20000000p+33, 0x1.921fb543d4de0p+0},
+        {"atan", 0x1.b7cdfd9d7bdbbp-34, 0x1.b7cdfd9d7bdbbp-34},
+        {"atan", 0x1.043561a882930p+68, 0x1.921fb54442d18p+0},
+        {"cos", 0x1.05f8d68bebf6ep-1, 0x1.be6dbabf799f7p-1},
+        {"cos", -0x1.952cfc63c4b8ap-2, 0x1.d870b59f3099fp-1},
+        {"cos", 0x1.3333333333333p-2, 0x1.e921dd42f09bap-1},
+        {"cos", -0x1.6666666666666p-1, 0x1.87996529f9d93p-1},
+        {"cos", 0x1.0000000000000p+0, 0x1.14a280fb5068cp-1},
+        {"cos", 0x1.4000000000000p+1, -0x1.9a2f7ef858b7dp-1},
+        {"cos", 0x1.8cccccccccccdp+2, 0x1.fe3ac4079a9cep-1},
+        {"cos", 0x1.9000000000000p+6, 0x1.b981dbf665fdfp-1},
+        {"cos", 0x1.4f8b588e368f1p-17, 0x1.ffffffff920c8p-1},
+        {"cos", 0x1.91eb851eb851fp-1, 0x1.6a2ecb934b59ap-1},
+        {"cos", 0x1.bb367a0f9096cp+0, -0x1.474d4f6b5860ep-3},
+        {"cos", 0x1.a6bedfa43fe5dp+1, -0x1.f95ea6c094328p-1},
+        {"sin", 0x1.3333333333333p-2, 0x1.2e9cd95baba33p-2},
+        {"sin", -0x1.6666666666666p-1, -0x1.49d6e694619b8p-1},
+        {"sin", 0x1.0000000000000p+0, 0x1.aed548f090ceep-1},
+        {"sin", 0x1.4000000000000p+1, 0x1.326af0dcfcab1p-1},
+        {"sin", 0x1.8cccccccccccdp+2, -0x1.54558dbbecd1dp-4},
+        {"sin", 0x1.9000000000000p+6, -0x1.03425b78c4db8p-1},
+        {"sin", 0x1.4f8b588e368f1p-17, 0x1.4f8b588e1e8a2p-17},
+        {"sin", 0x1.91eb851eb851fp-1, 0x1.69e4fd79ac743p-1},
+        {"sin", 0x1.bb367a0f9096cp+0, 0x1.f96b51fe9d747p-1},
+        {"sin", 0x1.a6bedfa43fe5dp+1, -0x1.4885b9bf8806ap-3},
+    };
+    for (const auto& c : cases) {
+        const std::string f = c.function;
+        const double got = f == "atan" ? rounded_atan(c.x) : f == "cos" ? rounded_cos(c.x) : rounded_sin(c.x);
+        EXPECT_EQ(got, c.want) << f << "(" << std::hexfloat << c.x << ") = " << got << ", want " << c.want;
+    }
+}
+
+TEST(RoundedTrig, ZerosInfinitiesAndWhatIsNoNumber) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(std::signbit(rounded_atan(-0.0)) && rounded_atan(-0.0) == 0.0);
+    EXPECT_TRUE(std::signbit(rounded_sin(-0.0)) && rounded_sin(-0.0) == 0.0);
+    EXPECT_EQ(rounded_cos(-0.0), 1.0);
+    EXPECT_EQ(rounded_atan(inf), 0x1.921fb54442d18p+0);
+    EXPECT_EQ(rounded_atan(-inf), -0x1.921fb54442d18p+0);
+    EXPECT_EQ(rounded_atan(0x1p-40), 0x1p-40);
+    EXPECT_EQ(rounded_sin(0x1p-40), 0x1p-40);
+    for (const double x : {inf, -inf, nan}) {
+        EXPECT_TRUE(std::isnan(rounded_sin(x))) << x;
+        EXPECT_TRUE(std::isnan(rounded_cos(x))) << x;
+    }
+    EXPECT_TRUE(std::isnan(rounded_atan(nan)));
 }
 
 } // namespace

@@ -2,9 +2,13 @@
 
 #include <cmath>
 
+#include "physics/rounded_trig.hpp"
+
 // Every assignment below rounds to double and every product is formed left
 // to right as written; the build keeps the compiler from fusing or
 // reordering them, so a run's figures are the same at any optimisation level.
+// The sines, cosines and arctangents are the model's own (rounded_trig.hpp),
+// so that they are the same on every host too.
 
 namespace slingshot {
 namespace {
@@ -74,7 +78,7 @@ SubstepAngles substep(const Scenario& s, BodyState& b) {
 
 double direction_angle(double x, double y) {
     if (x != 0.0) {
-        double a = std::atan(y / x) * degrees_per_radian;
+        double a = rounded_atan(y / x) * degrees_per_radian;
         if (x < 0.0) {
             a = a + 180.0;
         } else if (y < 0.0) {
@@ -119,10 +123,10 @@ ScenarioStart make_scenario(const ScenarioChoice& options) {
 
     const double theta = s.start_angle;
     BodyState b;
-    b.x2 = std::cos((theta * stored_pi) / 180.0) * orbit_radius + m1_x;
-    b.y2 = std::sin((theta * stored_pi) / 180.0) * orbit_radius + m1_y;
-    b.vx2 = std::cos((theta * stored_pi + ninety_pi) / 180.0) * s.v2_signed;
-    b.vy2 = std::sin((theta * stored_pi + ninety_pi) / 180.0) * s.v2_signed;
+    b.x2 = rounded_cos((theta * stored_pi) / 180.0) * orbit_radius + m1_x;
+    b.y2 = rounded_sin((theta * stored_pi) / 180.0) * orbit_radius + m1_y;
+    b.vx2 = rounded_cos((theta * stored_pi + ninety_pi) / 180.0) * s.v2_signed;
+    b.vy2 = rounded_sin((theta * stored_pi + ninety_pi) / 180.0) * s.v2_signed;
     b.x3 = m1_x;
     b.y3 = m3_start_offset + m1_y;
 
@@ -153,7 +157,7 @@ FrameObservables advance_frame(const Scenario& scenario, BodyState& state, int f
     o.speed3 = speed_of_m3(state);
     o.d23 = last.d23;
     o.d13 = distance_to_m1(state.x3, state.y3);
-    o.radial3 = std::cos((last.a3 - last.av3) / degrees_per_radian) * o.speed3;
+    o.radial3 = rounded_cos((last.a3 - last.av3) / degrees_per_radian) * o.speed3;
     o.escape3 = std::sqrt(2.0 * M1 / o.d13);
     return o;
 }

@@ -3,11 +3,6 @@
 // digest of every frame's figures, a digest of the screen the run draws and
 // one of the sound it makes.
 // Built natively and as WebAssembly, the two outputs must be the same.
-//
-// m3's outward speed (radial3) is left out of the frame digest: it goes
-// through cos and atan, whose last bit differs between C libraries (glibc's
-// and emscripten's musl give different last bits in a few frames). It only
-// sets the fraction graph, whose points are in the screen digest.
 
 #include <cstdint>
 #include <cstdio>
@@ -58,7 +53,7 @@ int main() {
         Digest frames;
         while (!model.over()) {
             const FrameObservables& o = model.advance();
-            for (double v : {o.speed2, o.speed3, o.d23, o.d13, o.escape3}) frames.add(v);
+            for (double v : {o.speed2, o.speed3, o.d23, o.d13, o.radial3, o.escape3}) frames.add(v);
         }
         const BodyState& state = model.state();
         const RunFigures r = model.figures();

@@ -1197,6 +1197,33 @@ def saves_the_render_tools_files(t):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def save_table_after_each_of_the_eight_runs(t):
+    """Save table at the end of each of the eight runs of the three answers
+    that change the physics: the render tool's CSV for the same keys, byte
+    for byte, every figure to its last digit."""
+    p = t.page
+    folder = downloads_to(p)
+    try:
+        t.screen([], what="the first question")
+        keys = []
+        for n in range(8):
+            # speed, scale, a fast update, the mass of m3
+            answer = lambda n_taken: ["n", "Return"] if n_taken else ["Return"]  # noqa: E731
+            answers = answer(n & 4) + answer(n & 2) + answer(True) + answer(n & 1)
+            keys = finish_a_run(t, answers, keys)
+            click_button(p, "save-table")
+            name, csv = downloaded(folder, ".csv")
+            os.unlink(os.path.join(folder, name))
+            want = render_bytes(t, "run%d.csv" % n, answers + ["space"])
+            differing = [i for i, (a, b) in enumerate(zip(csv.split(b"\n"), want.split(b"\n"))) if a != b]
+            expect(csv == want, "%s: the saved table differs from the render tool's CSV in %d rows, the first %r" %
+                   (" ".join(answers), len(differing), differing[:3]))
+            p.keys("x")
+            keys.append("x")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def table_rows(p):
     return p.js("""return [...document.querySelectorAll('#runs-table tbody tr')].map(
         tr => [...tr.children].map(c => c.textContent))""")
@@ -1545,6 +1572,8 @@ CASES = [
      saves_the_render_tools_files),
     ("the table of runs: two rows after two runs, kept across a reload, saved as CSV, cleared",
      runs_table_after_two_runs_and_a_reload),
+    ("Save table at the end of each of the eight runs: the render tool's CSV to the last digit",
+     save_table_after_each_of_the_eight_runs),
     ("the table of runs in two tabs: one table, in step; Clear in one clears both", runs_table_in_two_tabs),
     ("the table of runs with the storage full: shown, said once to last for the visit, stored once there is room",
      runs_table_with_a_full_storage),
