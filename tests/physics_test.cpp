@@ -198,10 +198,14 @@ TEST(DirectionAngle, AxesQuadrantsAndNegativeZero) {
 }
 
 // The model's own sine, cosine and arctangent give the double nearest the
-// true value (worked out to 300 bits), the same on every host. The first
-// six are arguments of the eight scenarios' frames (the fraction graph's)
-// whose true values lie within a thousandth of an ulp of halfway between
-// two doubles, where C libraries round either way.
+// true value (worked out to 300 bits, 3000 for the largest arguments), the
+// same on every host. The first six are arguments of the eight scenarios'
+// frames (the fraction graph's) whose true values lie within a thousandth
+// of an ulp of halfway between two doubles, where C libraries round either
+// way. The last are far beyond any angle of the model, up to the largest
+// double at exponents no more than 100 apart, which between them read every
+// part of 2/pi that a result's first 110 bits depend on;
+// 0x1.6ac5b262ca1ffp+849 is the double nearest a multiple of pi/2.
 TEST(RoundedTrig, TheNearestDoubleToTheTrueValue) {
     const struct {
         const char* function;
@@ -251,6 +255,34 @@ TEST(RoundedTrig, TheNearestDoubleToTheTrueValue) {
         {"sin", 0x1.91eb851eb851fp-1, 0x1.69e4fd79ac743p-1},
         {"sin", 0x1.bb367a0f9096cp+0, 0x1.f96b51fe9d747p-1},
         {"sin", 0x1.a6bedfa43fe5dp+1, -0x1.4885b9bf8806ap-3},
+        {"cos", 0x1.0000000000000p+20, 0x1.e33ada92fe2aep-1},
+        {"sin", 0x1.0000000000000p+20, 0x1.526ccb2fc8656p-2},
+        {"cos", -0x1.0f0cf064dd592p+73, 0x1.0be2cef01c8f4p-1},
+        {"sin", -0x1.0f0cf064dd592p+73, 0x1.b453ab76bf397p-1},
+        {"cos", -0x1.73cf257bb4292p+149, 0x1.f49af4c866f29p-1},
+        {"sin", -0x1.73cf257bb4292p+149, 0x1.adaaa57a52db6p-3},
+        {"cos", -0x1.797d76c89b9b4p+229, -0x1.dbdb9b938291fp-2},
+        {"sin", -0x1.797d76c89b9b4p+229, -0x1.c55bbf58c582ap-1},
+        {"cos", 0x1.73ab4870403c5p+329, -0x1.8ea6bf3d5fd04p-1},
+        {"sin", 0x1.73ab4870403c5p+329, 0x1.4147c86c62546p-1},
+        {"cos", 0x1.248174ec36674p+419, -0x1.4f7083bbcfd85p-1},
+        {"sin", 0x1.248174ec36674p+419, -0x1.82d023fecfd7dp-1},
+        {"cos", -0x1.2f45e679b98d2p+499, 0x1.97ed0d0742bf6p-1},
+        {"sin", -0x1.2f45e679b98d2p+499, -0x1.356b60f1c08fcp-1},
+        {"cos", -0x1.ff22a26bfdfd2p+599, -0x1.ea822d7ed83fap-1},
+        {"sin", -0x1.ff22a26bfdfd2p+599, 0x1.25912aeb81c6ap-2},
+        {"cos", 0x1.a13ffe73a58d0p+699, 0x1.136804946da8dp-2},
+        {"sin", 0x1.a13ffe73a58d0p+699, 0x1.ed227c30d7f0dp-1},
+        {"cos", -0x1.462804d496cdfp+789, -0x1.e5756986d9ca0p-1},
+        {"sin", -0x1.462804d496cdfp+789, -0x1.456a84aeacc48p-2},
+        {"cos", 0x1.6ac5b262ca1ffp+849, -0x1.14ae72e6ba22fp-61},
+        {"sin", 0x1.6ac5b262ca1ffp+849, 0x1.0000000000000p+0},
+        {"cos", 0x1.b0caae1ba8b5ep+929, 0x1.d6ed0be649cacp-1},
+        {"sin", 0x1.b0caae1ba8b5ep+929, 0x1.91dbff6b69443p-2},
+        {"cos", 0x1.7e43c8800759cp+996, -0x1.2699022adc4c1p-1},
+        {"sin", 0x1.7e43c8800759cp+996, -0x1.a2c16b010e385p-1},
+        {"cos", 0x1.fffffffffffffp+1023, -0x1.fffe62ecfab75p-1},
+        {"sin", 0x1.fffffffffffffp+1023, 0x1.452fc98b34e97p-8},
     };
     for (const auto& c : cases) {
         const std::string f = c.function;

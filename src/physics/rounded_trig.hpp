@@ -9,9 +9,9 @@
 //
 // The results are the nearest doubles to the true values for every
 // argument whose true value is not within some 2^-100 of a halfway point
-// between two doubles. sin and cos reduce their argument by pi/2 with a
-// 159-bit pi/2, accurate for |x| below 2^20 (far beyond any angle of the
-// model); above that they stay the same on every host, but lose accuracy.
+// between two doubles, for every finite argument: sin and cos reduce
+// arguments from 2^20 on (far beyond any angle of the model) by 1248 bits
+// of 2/pi, so that they hold up to the largest double.
 
 namespace slingshot {
 
