@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "physics/model.hpp"
 #include "physics/rounded_trig.hpp"
+#include "physics/rounded_trig_parts.hpp"
 #include "support/known_figures.hpp"
 #include "support/program.hpp"
 
@@ -288,6 +292,66 @@ TEST(RoundedTrig, TheNearestDoubleToTheTrueValue) {
         const std::string f = c.function;
         const double got = f == "atan" ? rounded_atan(c.x) : f == "cos" ? rounded_cos(c.x) : rounded_sin(c.x);
         EXPECT_EQ(got, c.want) << f << "(" << std::hexfloat << c.x << ") = " << got << ", want " << c.want;
+    }
+}
+
+// The quick evaluations against the careful ones over arguments of every
+// kind the quick ones take: the careful sum (within some 2^-100 of the true
+// value) lies within a quarter of the quick estimate's error bound, and the
+// function gives the careful sum's rounding, whichever way it went.
+TEST(RoundedTrig, QuickEstimatesKeepWellWithinTheirErrorBounds) {
+    using trig_parts::Estimate;
+    using trig_parts::Sum;
+    enum Function { sin, cos, atan };
+    constexpr double half_pi = 0x1.921fb54442d18p+0;
+    // u in [-1, 1), n a whole number in [-2^20, 2^20].
+    const struct {
+        const char* arguments;
+        Function function;
+        double (*argument)(double u, double n);
+    } kinds[] = {
+        {"angles within 2 pi", sin, [](double u, double) { return u * 6.2831853; }},
+        {"angles within 2 pi", cos, [](double u, double) { return u * 6.2831853; }},
+        {"every binade from 2^-27 to 2^10", sin,
+         [](double u, double n) { return std::ldexp(u, static_cast<int>(std::fabs(n)) % 38 - 27); }},
+        {"every binade from 2^-27 to 2^10", cos,
+         [](double u, double n) { return std::ldexp(u, static_cast<int>(std::fabs(n)) % 38 - 27); }},
+        // The table's steps are pi/128; halfway between two is where y is largest.
+        {"halfway between two steps", cos,
+         [](double u, double n) { return (std::fmod(n, 1024.0) + 0.5 + u * 0x1p-30) * (half_pi / 64.0); }},
+        {"next to multiples of pi/2", sin, [](double u, double n) { return std::fmod(n, 64.0) * half_pi + u * 0x1p-20; }},
+        {"next to multiples of pi/2", cos, [](double u, double n) { return std::fmod(n, 64.0) * half_pi + u * 0x1p-20; }},
+        {"slopes of every steepness", atan, [](double u, double) { return std::tan(u * 1.5707963); }},
+        {"every binade from 2^-27 to 2^66", atan,
+         [](double u, double n) { return std::ldexp(u, static_cast<int>(std::fabs(n)) % 94 - 27); }},
+        // The table's steps are i/64, for |x| above 1 of 1/|x|.
+        {"halfway between two steps", atan,
+         [](double u, double n) { return (std::fmod(n, 64.0) + 0.5 + u * 0x1p-30) / 64.0; }},
+        {"halfway between two steps, inverted", atan,
+         [](double u, double n) { return 64.0 / (std::fmod(n, 64.0) + 0.5 + u * 0x1p-30); }},
+    };
+    std::mt19937_64 bits(37);
+    for (const auto& kind : kinds) {
+        const char* name = kind.function == sin ? "sin" : kind.function == cos ? "cos" : "atan";
+        double worst = 0.0;
+        for (int i = 0; i < 20000; ++i) {
+            const double u = static_cast<double>(bits() >> 11) * 0x1p-52 - 1.0;
+            const double n = static_cast<double>(static_cast<std::int64_t>(bits() >> 43) - (1 << 20));
+            const double x = kind.argument(u, n);
+            const Estimate quick = kind.function == sin   ? trig_parts::quick_sin(x)
+                                   : kind.function == cos ? trig_parts::quick_cos(x)
+                                                          : trig_parts::quick_atan(x);
+            const Sum careful = kind.function == sin   ? trig_parts::careful_sin(x)
+                                : kind.function == cos ? trig_parts::careful_cos(x)
+                                                       : trig_parts::careful_atan(x);
+            const double got = kind.function == sin ? rounded_sin(x) : kind.function == cos ? rounded_cos(x) : rounded_atan(x);
+            ASSERT_EQ(got, careful.hi + careful.lo) << name << "(" << std::hexfloat << x << ")";
+            if (std::isinf(quick.error)) continue; // tiny, for the careful evaluation alone
+            const double off = std::fabs((quick.hi - careful.hi) + (quick.lo - careful.lo)) / quick.error;
+            ASSERT_LE(off, 0.25) << name << "(" << std::hexfloat << x << "), " << kind.arguments;
+            worst = std::max(worst, off);
+        }
+        EXPECT_GT(worst, 0.0) << name << ", " << kind.arguments << ": no argument for the quick evaluation";
     }
 }
 
