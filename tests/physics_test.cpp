@@ -203,10 +203,10 @@ TEST(DirectionAngle, AxesQuadrantsAndNegativeZero) {
 
 // The model's own sine, cosine and arctangent give the double nearest the
 // true value (worked out to 300 bits, 3000 for the largest arguments), the
-// same on every host. The first six are arguments of the eight scenarios'
+// same on every host. The first eight are arguments of the eight scenarios'
 // frames (the fraction graph's) whose true values lie within a thousandth
-// of an ulp of halfway between two doubles, where C libraries round either
-// way. The last are far beyond any angle of the model, up to the largest
+// of an ulp of halfway between two doubles (the last within 0.00002), where
+// C libraries round either way. The last are far beyond any angle of the model, up to the largest
 // double at exponents no more than 100 apart, which between them read every
 // part of 2/pi that a result's first 110 bits depend on;
 // 0x1.6ac5b262ca1ffp+849 is the double nearest a multiple of pi/2.
@@ -219,6 +219,10 @@ TEST(RoundedTrig, TheNearestDoubleToTheTrueValue) {
         {"atan", 0x1.6b15eb46bd184p+0, 0x1.e9d1985f1d453p-1},
         {"atan", 0x1.a07d7a79bf1dap+2, 0x1.6b1745f60c179p+0},
         {"atan", -0x1.1922fa6d25547p+1, -0x1.24bf91bee0601p+0},
+        {"atan", 0x1.93bc7030156fap+2, 0x1.69e0b5a3b965bp+0},
+        {"cos", 0x1.05f8d68bebf6ep-1, 0x1.be6dbabf799f7p-1},
+        {"cos", -0x1.952cfc63c4b8ap-2, 0x1.d870b59f3099fp-1},
+        {"cos", 0x1.263b350816903p-3, 0x1.fab9a30993a81p-1},
         {"atan", 0x1.3333333333333p-2, 0x1.2a73a661eaf06p-2},
         {"atan", -0x1.6666666666666p-1, -0x1.38b112d7bd4adp-1},
         {"atan", 0x1.0000000000000p+0, 0x1.921fb54442d18p-1},
@@ -237,8 +241,6 @@ TEST(RoundedTrig, TheNearestDoubleToTheTrueValue) {
         {"atan", 0x1.2a05f20000000p+33, 0x1.921fb543d4de0p+0},
         {"atan", 0x1.b7cdfd9d7bdbbp-34, 0x1.b7cdfd9d7bdbbp-34},
         {"atan", 0x1.043561a882930p+68, 0x1.921fb54442d18p+0},
-        {"cos", 0x1.05f8d68bebf6ep-1, 0x1.be6dbabf799f7p-1},
-        {"cos", -0x1.952cfc63c4b8ap-2, 0x1.d870b59f3099fp-1},
         {"cos", 0x1.3333333333333p-2, 0x1.e921dd42f09bap-1},
         {"cos", -0x1.6666666666666p-1, 0x1.87996529f9d93p-1},
         {"cos", 0x1.0000000000000p+0, 0x1.14a280fb5068cp-1},
