@@ -113,6 +113,11 @@ const std::optional<double>& value_of(const StartValues& values, StartValue whic
     return value_of(const_cast<StartValues&>(values), which);
 }
 
+std::string range_words(StartValue which) {
+    const StartValueInfo& v = info(which);
+    return range_text(v);
+}
+
 std::string refusal(StartValue which, std::string_view text) {
     const StartValueInfo& v = info(which);
     const std::string range = range_text(v);

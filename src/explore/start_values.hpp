@@ -53,6 +53,9 @@ struct TakenValue {
 };
 TakenValue take_start_value(StartValue which, std::string_view text);
 
+// "a number from 0 to 360 (m2's start angle in degrees)"
+std::string range_words(StartValue which);
+
 // "m2-angle must be a number from 0 to 360 (m2's start angle in degrees),
 // not 'abc'"
 std::string refusal(StartValue which, std::string_view text);

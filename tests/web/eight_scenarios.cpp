@@ -1,7 +1,8 @@
 // Prints, for each of the eight scenarios, what must not depend on where the
 // program runs: the final state and the report's figures to the last bit, a
 // digest of every frame's figures, a digest of the screen the run draws and
-// one of the sound it makes.
+// one of the sound it makes; then digests of sweeps' tables and plots, which
+// the page draws as the render tool does.
 // Built natively and as WebAssembly, the two outputs must be the same.
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <initializer_list>
 
 #include "app/main_cycle.hpp"
+#include "explore/sweep.hpp"
+#include "explore/sweep_plot.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "sound/run_sound.hpp"
 
@@ -87,6 +90,18 @@ int main() {
         std::printf("  sound %016llx, %zu samples\n", heard.value(), samples);
         std::printf("  screen %016llx%s\n", screen.value(),
                     std::memcmp(&drawn, &r, sizeof r) == 0 ? "" : " (the drawn run's figures differ)");
+    }
+    // Sweeps of the values that set no angle: the start of m2 at another
+    // angle goes through sin and cos, whose last bits the C libraries give
+    // differently.
+    for (const char* text : {"launch-speed=0:3:0.05", "m2-mass=0:1000:50", "m3-mass=0:1000:50"}) {
+        const SweepRange range = *parse_sweep(text).range;
+        const std::vector<SweepRow> rows = run_sweep(ScenarioChoice{}, range);
+        const std::string csv = sweep_csv(range, rows), svg = plot_svg(plot_sweep(range, rows, "the first choices"));
+        Digest table, plot;
+        table.add_bytes(csv.data(), csv.size());
+        plot.add_bytes(svg.data(), svg.size());
+        std::printf("sweep %s: table %016llx, plot %016llx\n", text, table.value(), plot.value());
     }
     return 0;
 }
