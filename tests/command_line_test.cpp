@@ -21,7 +21,7 @@ namespace {
 // "  -w, --whole-scale  ..." or "      --runs FILE    ...".
 std::set<std::string> listed_options(const std::string& help) {
     std::set<std::string> found;
-    const std::regex line("^ {2,}(-[A-Za-z])?(?:, )?(--[a-z-]+)?", std::regex::multiline);
+    const std::regex line("^ {2,}(-[A-Za-z])?(?:, )?(--[a-z0-9-]+)?", std::regex::multiline);
     for (auto it = std::sregex_iterator(help.begin(), help.end(), line); it != std::sregex_iterator(); ++it) {
         for (int group : {1, 2}) {
             if ((*it)[group].matched) found.insert((*it)[group].str());
@@ -33,7 +33,7 @@ std::set<std::string> listed_options(const std::string& help) {
 // Each option spelling a usage line names in brackets or alone.
 std::set<std::string> usage_options(const std::string& usage) {
     std::set<std::string> found;
-    const std::regex option("(^|[ \\[|])(--?[A-Za-z][a-z-]*)");
+    const std::regex option("(^|[ \\[|])(--?[A-Za-z][a-z0-9-]*)");
     for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option); it != std::sregex_iterator(); ++it) {
         found.insert((*it)[2].str());
     }
@@ -54,10 +54,15 @@ TEST(WindowCommandLine, EverySpellingTheHelpListsDoesWhatItSays) {
         {"--help", {{}, [](const WindowCommand& c) { return c.ask == WindowCommand::Ask::help; }}},
         {"-V", {{}, [](const WindowCommand& c) { return c.ask == WindowCommand::Ask::version; }}},
         {"--version", {{}, [](const WindowCommand& c) { return c.ask == WindowCommand::Ask::version; }}},
+        {"--m2-angle", {{"98.6"}, [](const WindowCommand& c) { return c.explored.m2_angle == 98.6; }}},
+        {"--launch-speed", {{"1.02"}, [](const WindowCommand& c) { return c.explored.launch_speed == 1.02; }}},
+        {"--m2-mass", {{"200"}, [](const WindowCommand& c) { return c.explored.m2_mass == 200.0; }}},
+        {"--m3-mass", {{"0"}, [](const WindowCommand& c) { return c.explored.m3_mass == 0.0; }}},
     };
     std::set<std::string> known;
     for (const auto& [spelling, _] : spellings) known.insert(spelling);
-    EXPECT_EQ(listed_options(window_help()), known) << "the options --help lists";
+    // The start values' options are listed from their own table, after the rest.
+    EXPECT_EQ(listed_options(window_help() + start_options_help()), known) << "the options --help lists";
     EXPECT_EQ(usage_options(window_usage()), known) << "the options the usage names";
     const WindowCommand plain = parse_window_command({});
     for (const auto& [spelling, how] : spellings) {
@@ -92,6 +97,20 @@ TEST(WindowCommandLine, OptionsTogetherAndWhatIsWrong) {
         {{"--help", "-w"}, "unexpected argument '-w' after '--help'", false, false, false, false, "",
          WindowCommand::Ask::run},
         {{"-V", "x"}, "unexpected argument 'x' after '-V'", false, false, false, false, "", WindowCommand::Ask::run},
+        {{"--m2-angle=98.6", "-w", "--m3-mass", "5"}, "", true, false, false, false, "", WindowCommand::Ask::run},
+        {{"--m2-angle"}, "'--m2-angle' needs a value: a number from 0 to 360 (m2's start angle in degrees)", false,
+         false, false, false, "", WindowCommand::Ask::run},
+        {{"--m2-angle="}, "m2-angle must be a number from 0 to 360 (m2's start angle in degrees), not empty", false,
+         false, false, false, "", WindowCommand::Ask::run},
+        {{"--m2-mass", "-5"}, "m2-mass must be a number from 0 to 1000 (m2's mass), not '-5'", false, false, false,
+         false, "", WindowCommand::Ask::run},
+        {{"--launch-speed", "--sound"},
+         "launch-speed must be a number from 0 to 3 (m3's launch speed as a multiple of the escape speed), not "
+         "'--sound'",
+         false, false, false, false, "", WindowCommand::Ask::run},
+        {{"--m3-mass=inf", "--help"}, "m3-mass must be a number from 0 to 1000 (m3's mass), not 'inf'", false, false,
+         false, false, "", WindowCommand::Ask::run},
+        {{"--m2-angles=5"}, "unknown option '--m2-angles=5'", false, false, false, false, "", WindowCommand::Ask::run},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -207,7 +226,7 @@ TEST(RenderKeyNames, OneCharacterIsItselfAndAnythingElseIsNoKey) {
 }
 
 TEST(RenderCommandLine, EveryOptionAndWhatIsWrong) {
-    EXPECT_EQ(usage_options(render_usage()), (std::set<std::string>{"--cursor", "--match"}));
+    EXPECT_EQ(usage_options(render_usage()), (std::set<std::string>{"--cursor", "--match", "--sweep"}));
     const struct {
         std::vector<std::string> args;
         std::string error;
@@ -243,6 +262,24 @@ TEST(RenderCommandLine, EveryOptionAndWhatIsWrong) {
         {{"--cursor", "a.wav"}, "--cursor draws the cursor into a picture; a .wav has none", {}, {}, false, 0},
         {{"a.png", "Enter"}, "not a key: 'Enter'", {}, {}, false, 0},
         {{"a.png", "@?:S"}, "@?: needs --match", {}, {}, false, 0},
+        {{"--m2-angle", "98.6", "--m3-mass=5", "a.gif", "n"}, "", RenderCommand::Ask::render, RenderOutput::gif,
+         false, 1},
+        {{"--sweep", "m2-angle=98.6:100.2:0.01", "s.svg"}, "", RenderCommand::Ask::sweep, RenderOutput::svg, false, 0},
+        {{"--sweep=m2-mass=0:1000:10", "--launch-speed", "1.1", "s.PNG", "n", "Return"}, "",
+         RenderCommand::Ask::sweep, RenderOutput::png, false, 2},
+        {{"--sweep", "m3-mass=0:5:1", "s.csv"}, "", RenderCommand::Ask::sweep, RenderOutput::csv, false, 0},
+        {{"--sweep"}, "'--sweep' needs NAME=FROM:TO:STEP", {}, {}, false, 0},
+        {{"--sweep", "m2-angle=1:0:1", "s.csv"}, "the sweep's FROM, 1, is above its TO, 0", {}, {}, false, 0},
+        {{"--sweep", "m2-mass=0:1:1", "s.gif"},
+         "cannot tell what to write to 's.gif': a sweep's OUT must end in .csv, .svg or .png", {}, {}, false, 0},
+        {{"--sweep", "m2-mass=0:1:1", "--cursor", "s.png"},
+         "--cursor draws the cursor into the screen; a sweep's plot has none", {}, {}, false, 0},
+        {{"--match", "--sweep", "m2-mass=0:1:1", "s.png"},
+         "--match compares a capture with a screen; a sweep has none", {}, {}, false, 0},
+        {{"a.svg"}, "cannot tell what to write to 'a.svg': OUT must end in .png, .gif, .csv, .txt or .wav", {}, {},
+         false, 0},
+        {{"--m2-angle", "x", "a.png"}, "m2-angle must be a number from 0 to 360 (m2's start angle in degrees), not 'x'",
+         {}, {}, false, 0},
     };
     for (const auto& c : cases) {
         std::string line;

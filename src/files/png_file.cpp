@@ -9,12 +9,16 @@
 namespace slingshot {
 
 bool encode_png(const Screen& screen, bool show_cursor, std::vector<unsigned char>& bytes, std::string* error) {
-    const std::vector<unsigned char> rgb = screen_rgb(screen, show_cursor);
+    return encode_rgb_png(screen_width, screen_height, screen_rgb(screen, show_cursor), bytes, error);
+}
+
+bool encode_rgb_png(int width, int height, const std::vector<unsigned char>& rgb, std::vector<unsigned char>& bytes,
+                    std::string* error) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    image.width = screen_width;
-    image.height = screen_height;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
     // The first call measures, the second writes.
     png_alloc_size_t size = 0;

@@ -14,6 +14,11 @@ namespace slingshot {
 bool encode_png(const Screen& screen, bool show_cursor, std::vector<unsigned char>& bytes,
                 std::string* error = nullptr);
 
+// A picture of width x height pixels, red, green and blue bytes row after
+// row, as the bytes of an RGB PNG.
+bool encode_rgb_png(int width, int height, const std::vector<unsigned char>& rgb, std::vector<unsigned char>& bytes,
+                    std::string* error = nullptr);
+
 // Reads a PNG of exactly 640 x 480 pixels as RGB. Returns false, with the
 // reason in *error, when it cannot.
 bool read_png_rgb(const std::string& path, std::vector<unsigned char>& rgb, std::string* error = nullptr);

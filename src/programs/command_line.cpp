@@ -50,6 +50,34 @@ std::optional<std::string> key_named(const std::string& name) {
     return std::nullopt;
 }
 
+// Whether args[i] is one of the four start values' options, --NAME VALUE
+// or --NAME=VALUE; if so, i is left at its last argument and the value is
+// in `values`, or why it is not in `error`.
+bool start_value_option(const std::vector<std::string>& args, std::size_t& i, StartValues& values,
+                        std::string& error) {
+    const std::string& arg = args[i];
+    if (arg.rfind("--", 0) != 0) return false;
+    const auto equals = arg.find('=');
+    const std::optional<StartValue> which = start_value_named(arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2));
+    if (!which) return false;
+    std::string text;
+    if (equals != std::string::npos) {
+        text = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+        text = args[++i];
+    } else {
+        error = say(Words::cli_needs_value, {{"option", arg}, {"range", range_words(*which)}});
+        return true;
+    }
+    const TakenValue taken = take_start_value(*which, text);
+    if (taken.value) {
+        value_of(values, *which) = taken.value;
+    } else {
+        error = taken.error;
+    }
+    return true;
+}
+
 bool asks_help(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 bool asks_version(const std::string& arg) { return arg == "--version" || arg == "-V"; }
 
@@ -64,6 +92,7 @@ std::optional<RenderOutput> output_kind(const std::string& path) {
     if (extension == "csv") return RenderOutput::csv;
     if (extension == "txt") return RenderOutput::txt;
     if (extension == "wav") return RenderOutput::wav;
+    if (extension == "svg") return RenderOutput::svg;
     return std::nullopt;
 }
 
@@ -100,6 +129,8 @@ WindowCommand parse_window_command(const std::vector<std::string>& args) {
             c.describe = true;
         } else if (arg == "--speak") {
             c.speak = true;
+        } else if (start_value_option(args, next, c.explored, c.error)) {
+            if (!c.error.empty()) return c;
         } else {
             break;
         }
@@ -152,7 +183,7 @@ RenderCommand parse_render_command(const std::vector<std::string>& args) {
         c.ask = asks_version(args[0]) ? RenderCommand::Ask::version : RenderCommand::Ask::help;
         return c;
     }
-    bool match = false;
+    bool match = false, sweep = false;
     std::size_t i = 0;
     for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; ++i) {
         if (args[i] == "--") {
@@ -163,18 +194,32 @@ RenderCommand parse_render_command(const std::vector<std::string>& args) {
             c.cursor = true;
         } else if (args[i] == "--match") {
             match = true;
+        } else if (args[i] == "--sweep" || args[i].rfind("--sweep=", 0) == 0) {
+            if (args[i] == "--sweep" && i + 1 >= args.size()) return wrong(say(Words::cli_sweep_needs));
+            const SweepParse parsed = parse_sweep(args[i] == "--sweep" ? args[++i] : args[i].substr(8));
+            if (!parsed.range) return wrong(parsed.error);
+            c.sweep = *parsed.range;
+            sweep = true;
+        } else if (start_value_option(args, i, c.explored, c.error)) {
+            if (!c.error.empty()) return c;
         } else {
             return wrong(say(Words::cli_unknown_option, {{"argument", args[i]}}));
         }
     }
+    if (match && sweep) return wrong(say(Words::cli_sweep_match));
     if (match) c.ask = RenderCommand::Ask::match;
+    if (sweep) c.ask = RenderCommand::Ask::sweep;
     if (i >= args.size()) return wrong(say(match ? Words::cli_no_capture : Words::cli_no_output));
     c.path = args[i++];
     const std::optional<RenderOutput> kind = output_kind(c.path);
-    if (!kind) {
+    if (sweep && kind != RenderOutput::csv && kind != RenderOutput::svg && kind != RenderOutput::png) {
+        return wrong(say(Words::cli_sweep_output, {{"path", c.path}}));
+    }
+    if (!kind || (!sweep && *kind == RenderOutput::svg)) {
         return wrong(say(Words::cli_unknown_output, {{"path", c.path}}));
     }
     c.output = *kind;
+    if (sweep && c.cursor) return wrong(say(Words::cli_sweep_cursor));
     if (match && c.output != RenderOutput::png) {
         return wrong(say(Words::cli_match_png, {{"path", c.path}}));
     }
@@ -190,6 +235,29 @@ RenderCommand parse_render_command(const std::vector<std::string>& args) {
     }
     if (c.search && !match) return wrong(say(Words::cli_search_needs_match));
     return c;
+}
+
+std::string start_options_help() {
+    constexpr const char* placeholders[] = {"DEG", "FACTOR", "M", "M"};
+    constexpr std::size_t column = 29, width = 78;
+    std::string text;
+    for (const StartValue which : every_start_value) {
+        const StartValueInfo& v = info(which);
+        std::string line = "      --" + std::string(v.name) + " " + placeholders[static_cast<int>(which)];
+        line += std::string(column - line.size(), ' ');
+        const std::string words = say(Words::cli_start_option, {{"range", range_words(which)}});
+        // Wrapped at a blank, the rest under the first line's words.
+        std::size_t from = 0;
+        while (from < words.size()) {
+            std::size_t end = words.size();
+            if (line.size() + (end - from) > width) end = words.rfind(' ', from + (width - line.size()));
+            line += words.substr(from, end - from);
+            text += line + "\n";
+            line = std::string(column, ' ');
+            from = end + (end < words.size());
+        }
+    }
+    return text;
 }
 
 int print_to_stdout(std::string_view program, std::string_view text) {

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "explore/start_values.hpp"
+#include "explore/sweep.hpp"
+
 namespace slingshot {
 
 // What the window's command line asks for.
@@ -18,6 +21,9 @@ struct WindowCommand {
     bool sound = false;       // --sound
     bool describe = false;    // --describe
     bool speak = false;       // --speak
+    // --m2-angle DEG, --launch-speed FACTOR, --m2-mass M, --m3-mass M (or
+    // --NAME=VALUE): every run's start beyond the answers.
+    StartValues explored;
     // A wrong command line: why, in a few words (the usage follows it).
     std::string error;
 };
@@ -40,14 +46,16 @@ struct ScriptedKey {
 // KEY or @N:KEY (@?:KEY); nullopt when the argument names no key.
 std::optional<ScriptedKey> parse_key(const std::string& argument);
 
-// What the render tool writes, by OUT's extension.
-enum class RenderOutput { png, gif, csv, txt, wav };
+// What the render tool writes, by OUT's extension (.svg only for a sweep).
+enum class RenderOutput { png, gif, csv, txt, wav, svg };
 
 // What the render tool's command line asks for.
 struct RenderCommand {
-    enum class Ask { render, match, help, version };
+    enum class Ask { render, match, sweep, help, version };
     Ask ask = Ask::render;
     bool cursor = false;             // --cursor
+    StartValues explored;            // as for WindowCommand
+    SweepRange sweep;                // --sweep NAME=FROM:TO:STEP
     std::string path;                // OUT, or the capture to match
     RenderOutput output = RenderOutput::png;
     std::vector<ScriptedKey> keys;
@@ -61,6 +69,11 @@ std::string render_usage();
 std::string render_help();
 
 RenderCommand parse_render_command(const std::vector<std::string>& args);
+
+// The four start values' options for --help, a line or two each, from the
+// values' own table: "      --m2-angle DEG         m2's start angle in
+// degrees, from 0 to 360".
+std::string start_options_help();
 
 // Writes text to standard output and checks that it got there, as the GNU
 // tools do: when it could not be written (a full disk, a closed output),

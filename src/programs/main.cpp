@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     if (!command.error.empty()) return usage_error(command.error);
     if (command.ask != slingshot::WindowCommand::Ask::run) {
         return slingshot::print_to_stdout("slingshot", command.ask == slingshot::WindowCommand::Ask::help
-                                                           ? slingshot::window_usage() + slingshot::window_help()
+                                                           ? slingshot::window_usage() + slingshot::window_help() + slingshot::start_options_help()
                                                            : "slingshot " SLINGSHOT_VERSION "\n");
     }
     const auto rule = command.whole_scale ? slingshot::ScaleRule::whole : slingshot::ScaleRule::fit;
@@ -79,11 +79,12 @@ int main(int argc, char** argv) {
     if (!runs_path.empty()) {
         bool not_table = false;
         std::string error;
-        if (!slingshot::open_runs_file(runs_path, not_table, error)) {
+        bool explored_columns = false;
+        if (!slingshot::open_runs_file(runs_path, not_table, error, command.explored.any(), &explored_columns)) {
             std::cerr << "slingshot: " << error << "\n";
             return not_table ? 2 : 1;
         }
-        kept.append_runs_to(runs_path);
+        kept.append_runs_to(runs_path, explored_columns);
     }
     // The run in words, passed on by threads of their own: a reader that
     // does not keep up never holds up the run.
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
         outlet.window = host.get();
         slingshot::Console console(*host);
         try {
-            slingshot::main_cycle(console, &progress);
+            slingshot::main_cycle(console, &progress, &command.explored);
         } catch (const slingshot::ProgramEnded&) {
             // ESC, the window closed or a signal: a normal end.
         }

@@ -21,6 +21,8 @@
 #include "follower/run_follower.hpp"
 #include "words/words.hpp"
 #include "files/wav_file.hpp"
+#include "explore/sweep.hpp"
+#include "explore/sweep_plot.hpp"
 
 #ifndef SLINGSHOT_VERSION
 #define SLINGSHOT_VERSION "0"
@@ -40,12 +42,18 @@ public:
     ~ProgressLine() { clear(); }
 
     void frame(int n) {
+        show(n, Words::render_progress, {{"path", what_}, {"frame", std::to_string(n)},
+                                         {"frames", std::to_string(frames_per_run)}});
+    }
+    // A sweep's runs, the line rewritten each hundredth of them.
+    void run(int n, int of) {
+        if (n != of && n * 100 / of == (n - 1) * 100 / of) return;
+        show(n, Words::render_progress_run, {{"path", what_}, {"run", std::to_string(n)}, {"runs", std::to_string(of)}});
+    }
+    void show(int n, Word word, std::initializer_list<Figure> figures) {
         if (!on_ || n == shown_) return;
         shown_ = n;
-        const std::string text = "\r" + std::string(program) + ": " +
-                                 say(Words::render_progress, {{"path", what_},
-                                                             {"frame", std::to_string(n)},
-                                                             {"frames", std::to_string(frames_per_run)}});
+        const std::string text = "\r" + std::string(program) + ": " + say(word, figures);
         width_ = std::max(width_, text.size() - 1);
         std::fputs(text.c_str(), stderr);
         std::fflush(stderr);
@@ -73,7 +81,7 @@ using Written = std::optional<Failure>; // nullopt: the bytes are made
 
 // The screen once the keys are used up.
 Written render_png(const RenderCommand& c, std::vector<unsigned char>& bytes) {
-    const Outcome outcome = run_script(c.keys, 0);
+    const Outcome outcome = run_script(c.keys, 0, {}, {}, c.explored);
     if (!outcome.unused.empty()) return Failure{2, unused_keys_message(outcome)};
     std::string error;
     if (!encode_png(outcome.screen, c.cursor, bytes, &error)) return Failure{1, error};
@@ -84,7 +92,8 @@ Written render_png(const RenderCommand& c, std::vector<unsigned char>& bytes) {
 Written render_gif(const RenderCommand& c, std::vector<unsigned char>& bytes) {
     ProgressLine progress_line(c.path);
     std::string error;
-    const int status = animate_last_run(c.keys, bytes, error, [&](int frame) { progress_line.frame(frame); });
+    const int status =
+        animate_last_run(c.keys, bytes, error, [&](int frame) { progress_line.frame(frame); }, c.explored);
     progress_line.clear();
     if (status == 0) return std::nullopt;
     return Failure{status, status == 1 ? c.path + ": " + error : error};
@@ -94,7 +103,7 @@ Written render_gif(const RenderCommand& c, std::vector<unsigned char>& bytes) {
 // key is never pressed or no run starts (`no_run` says what there is then
 // nothing of).
 std::optional<Failure> follow_last_run(const RenderCommand& c, RunFollower& last, Word no_run) {
-    const Outcome outcome = run_script(c.keys, 0, {}, last.listener());
+    const Outcome outcome = run_script(c.keys, 0, {}, last.listener(), c.explored);
     if (!outcome.unused.empty()) return Failure{2, unused_keys_message(outcome)};
     if (!last.has_run()) return Failure{2, say(no_run)};
     return std::nullopt;
@@ -131,6 +140,42 @@ Written render_wav(const RenderCommand& c, std::vector<unsigned char>& bytes) {
     return std::nullopt;
 }
 
+// A sweep from the answers the keys give (those of the last dialog they
+// complete; without keys, the first choices): its table, or its plot as
+// SVG or PNG.
+Written render_sweep(const RenderCommand& c, std::vector<unsigned char>& bytes) {
+    RunOptions base;
+    if (!c.keys.empty()) {
+        bool answered = false;
+        const Outcome outcome = run_script(c.keys, 0, {}, [&](CycleEvent event, const CycleProgress& at) {
+            if (event != CycleEvent::start_wait) return;
+            base = at.options;
+            answered = true;
+        });
+        if (!outcome.unused.empty()) return Failure{2, unused_keys_message(outcome)};
+        if (!answered) return Failure{2, say(Words::render_no_answers)};
+    }
+    base.explored = c.explored;
+    ProgressLine progress_line(c.path);
+    const std::vector<SweepRow> rows =
+        run_sweep(base, c.sweep, [&](int done) { progress_line.run(done, c.sweep.runs()); });
+    progress_line.clear();
+    if (c.output == RenderOutput::csv) {
+        const std::string csv = sweep_csv(c.sweep, rows);
+        bytes.assign(csv.begin(), csv.end());
+        return std::nullopt;
+    }
+    const SweepPlot plot = plot_sweep(c.sweep, rows, sweep_base_words(base, c.sweep.which));
+    if (c.output == RenderOutput::svg) {
+        const std::string svg = plot_svg(plot);
+        bytes.assign(svg.begin(), svg.end());
+        return std::nullopt;
+    }
+    std::string error;
+    if (!encode_rgb_png(plot_width, plot_height, plot_rgb(plot), bytes, &error)) return Failure{1, c.path + ": " + error};
+    return std::nullopt;
+}
+
 // Whether the capture shows exactly the screen the keys lead to; with
 // @?:KEY, the frame after which it does, printed.
 int match_capture(const RenderCommand& c) {
@@ -145,7 +190,7 @@ int match_capture(const RenderCommand& c) {
     std::optional<Outcome> keys_left;
     bool compared = false;
     for (int frame = first; frame <= last; ++frame) {
-        Outcome outcome = run_script(c.keys, frame);
+        Outcome outcome = run_script(c.keys, frame, {}, {}, c.explored);
         // A frame where some key is never pressed is not the one searched for.
         if (!outcome.unused.empty()) {
             keys_left = std::move(outcome);
@@ -182,19 +227,22 @@ int main(int argc, char** argv) {
     }
     switch (command.ask) {
     case RenderCommand::Ask::help:
-        return print_to_stdout(program, render_usage() + "\n" + render_help());
+        return print_to_stdout(program, render_usage() + "\n" + render_help() + start_options_help());
     case RenderCommand::Ask::version:
         return print_to_stdout(program, std::string(program) + " " SLINGSHOT_VERSION "\n");
     case RenderCommand::Ask::match:
         return match_capture(command);
     case RenderCommand::Ask::render:
+    case RenderCommand::Ask::sweep:
         break;
     }
     using Render = Written (*)(const RenderCommand&, std::vector<unsigned char>&);
-    const Render render[] = {render_png, render_gif, render_csv, render_txt, render_wav};
+    // By the output's kind; a .svg is only a sweep's.
+    const Render render[] = {render_png, render_gif, render_csv, render_txt, render_wav, render_sweep};
     std::vector<unsigned char> bytes;
     std::string error;
-    if (const Written failed = render[static_cast<int>(command.output)](command, bytes)) {
+    const Render make = command.ask == RenderCommand::Ask::sweep ? render_sweep : render[static_cast<int>(command.output)];
+    if (const Written failed = make(command, bytes)) {
         std::cerr << program << ": " << failed->error << "\n";
         return failed->status;
     }

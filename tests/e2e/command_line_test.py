@@ -60,6 +60,30 @@ CASES = [
      "stderr", "cannot open a window"),
 ]
 
+# The start values: refused before any window opens (exit 2, the window never
+# tried), each with a message that names the value and its range; taken in
+# either spelling (then, here without a display, the window cannot open).
+ANGLE_RANGE = "a number from 0 to 360 (m2's start angle in degrees)"
+START_VALUES = [
+    ("--m2-angle as text", ["--m2-angle", "abc"], 2, "m2-angle must be %s, not 'abc'" % ANGLE_RANGE),
+    ("--m2-angle= as text", ["--m2-angle=abc"], 2, "m2-angle must be %s, not 'abc'" % ANGLE_RANGE),
+    ("--m2-angle= empty", ["--m2-angle="], 2, "m2-angle must be %s, not empty" % ANGLE_RANGE),
+    ("--m2-angle with nothing after it", ["--m2-angle"], 2, "'--m2-angle' needs a value: %s" % ANGLE_RANGE),
+    ("--m2-angle nan", ["--m2-angle", "nan"], 2, "m2-angle must be %s, not 'nan'" % ANGLE_RANGE),
+    ("--m2-angle=inf", ["--m2-angle=inf"], 2, "m2-angle must be %s, not 'inf'" % ANGLE_RANGE),
+    ("--m2-angle out of range", ["--m2-angle", "360.5"], 2, "m2-angle must be %s, not '360.5'" % ANGLE_RANGE),
+    ("--launch-speed out of range", ["--launch-speed=3.01"], 2,
+     "launch-speed must be a number from 0 to 3 (m3's launch speed as a multiple of the escape speed), not '3.01'"),
+    ("--launch-speed below 0", ["--launch-speed", "-0.5"], 2, "launch-speed must be a number from 0 to 3"),
+    ("--m2-mass with a comma", ["--m2-mass", "1,5"], 2, "m2-mass must be a number from 0 to 1000 (m2's mass), not '1,5'"),
+    ("--m3-mass=1e4", ["--m3-mass=1e4"], 2, "m3-mass must be a number from 0 to 1000 (m3's mass), not '1e4'"),
+    ("--m3-mass with blanks", ["--m3-mass", " 5"], 2, "m3-mass must be a number from 0 to 1000 (m3's mass), not ' 5'"),
+    ("a good value, then a bad one", ["--m2-mass", "200", "--m3-mass", "x"], 2, "m3-mass must be"),
+    ("--m2-angle 98.6: taken", ["--m2-angle", "98.6"], 1, "cannot open a window"),
+    ("all four, both spellings: taken", ["--m2-angle=98.6", "--launch-speed", "1.02", "--m2-mass=0", "--m3-mass", "1000"],
+     1, "cannot open a window"),
+]
+
 HEADER = "speed,scale,update,mass m3,v3 str,v3 end,v3 escape,start angle m2,m3\n"
 ROW = "up,small,fast,0,51.64,44.90,38.59,99.20,escapes\n"
 # --runs FILE, checked before any window opens (here there is no display):
@@ -82,16 +106,50 @@ RUNS_FILES = [
 ]
 
 
+def start_value_cases(binary):
+    failures = 0
+    env = {k: v for k, v in os.environ.items() if k not in NO_DISPLAY}
+    for what, args, status, text in START_VALUES:
+        code, out, err = run(binary, args, env, "pipe")
+        problems = []
+        if code != status:
+            problems.append("exit status %d, want %d" % (code, status))
+        if not err.startswith("slingshot: ") or text not in err.splitlines()[0]:
+            problems.append("the first line on stderr lacks %r: %r" % (text, err))
+        if status == 2 and "Usage: slingshot" not in err:
+            problems.append("no usage after the message: %r" % err)
+        if out:
+            problems.append("nothing on stdout expected, got %r" % out)
+        print(("ok      " if not problems else "FAILED  ") + what +
+              ("" if not problems else ": " + "; ".join(problems)))
+        failures += bool(problems)
+    return failures
+
+
+# --runs FILE with values explored: a new file takes the longer header; an
+# older table, which has no columns for them, is refused and left as it is.
+LONG_HEADER = HEADER.rstrip("\n") + ",mass m2,launch speed,explored\n"
+EXPLORED_RUNS_FILES = [
+    ("a new file: made with the longer header", None, 1, LONG_HEADER, "cannot open a window"),
+    ("a table of the older form: refused, unchanged", HEADER + ROW, 2, HEADER + ROW,
+     "without the explored values' columns"),
+    ("a table of the longer form: taken as it is", LONG_HEADER, 1, LONG_HEADER, "cannot open a window"),
+]
+
+
 def runs_file_cases(binary):
     failures = 0
     env = {k: v for k, v in os.environ.items() if k not in NO_DISPLAY}
-    for what, before, status, after, text in RUNS_FILES:
+    cases = [(what, before, status, after, text, []) for what, before, status, after, text in RUNS_FILES]
+    cases += [("with --m2-mass 200, " + what, before, status, after, text, ["--m2-mass", "200"])
+              for what, before, status, after, text in EXPLORED_RUNS_FILES]
+    for what, before, status, after, text, explored in cases:
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "runs.csv")
             if before is not None:
                 with open(path, "w", newline="") as f:
                     f.write(before)
-            code, out, err = run(binary, ["--runs", path], env, "pipe")
+            code, out, err = run(binary, ["--runs", path, *explored], env, "pipe")
             problems = []
             if code != status:
                 problems.append("exit status %d, want %d" % (code, status))
@@ -179,9 +237,10 @@ def main():
         print(("ok      " if not problems else "FAILED  ") + what +
               ("" if not problems else ": " + "; ".join(problems)))
         failures += bool(problems)
+    failures += start_value_cases(binary)
     failures += runs_file_cases(binary)
     failures += synopsis_lists_every_option(binary)
-    total = len(CASES) + len(RUNS_FILES) + 1
+    total = len(CASES) + len(START_VALUES) + len(RUNS_FILES) + len(EXPLORED_RUNS_FILES) + 1
     print("%d passed, %d failed" % (total - failures, failures))
     return 1 if failures else 0
 

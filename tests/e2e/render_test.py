@@ -59,9 +59,10 @@ class Checks:
         else:
             self.passed += 1
 
-    def written(self, name, keys):
-        """Writes name with keys; returns the path, or raises with the reason."""
-        r = self.run(self.path(name), *keys)
+    def written(self, name, keys, options=()):
+        """Writes name with keys (after the options); returns the path, or
+        raises with the reason."""
+        r = self.run(*options, self.path(name), *keys)
         if r.returncode != 0:
             raise RuntimeError("slingshot-render %s exited %d: %s" % (name, r.returncode, r.stderr.strip()))
         return self.path(name)
@@ -320,6 +321,166 @@ def check_refusals(c):
         left and "left %r" % left, os.listdir(c.path("a folder.gif")) and "wrote into the folder"])
 
 
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def last_figures(path):
+    """speed3 and escape3 of a per-frame CSV's last row, as written."""
+    with open(path, newline="") as f:
+        rows = list(csv.reader(f))
+    last = dict(zip(rows[0], rows[-1]))
+    return last["speed3"], last["escape3"]
+
+
+def check_explored(c):
+    """Start values on the command line: equal to the answers' own, the same
+    bytes; others, their own run; refused ones, nothing written."""
+    for out in ("plain.png", "plain.csv", "plain.wav"):
+        plain = read_bytes(c.written(out, DEFAULT_RUN))
+        given = c.run("--m2-angle", "99.2", "--launch-speed=1", "--m2-mass", "100", "--m3-mass=0",
+                      c.path("given-" + out), *DEFAULT_RUN)
+        c.check("the default run with its own values given: the same %s, byte for byte" % out[-3:], [
+            given.returncode and "exit status %d: %s" % (given.returncode, given.stderr.strip()),
+            not given.returncode and read_bytes(c.path("given-" + out)) != plain and "the bytes differ"])
+    r = c.run("--m2-angle=98.6", "--launch-speed", "1.02", c.path("explored.txt"), *DEFAULT_RUN)
+    said = (text_lines(c.path("explored.txt"))[1] or []) if r.returncode == 0 else []
+    c.check("--m2-angle 98.6 --launch-speed 1.02: the words say the values explored", [
+        r.returncode and "exit status %d: %s" % (r.returncode, r.stderr.strip()),
+        "The run starts: speed up, small scale, slow update, m3's mass 0; explored beyond the answers: m2's start "
+        "angle 98.60 degrees, m3's launch speed 1.02 times the escape speed. m3 leaves m1 at 1.02 times the escape "
+        "speed, 52.67." not in said and "the start said %r" % [w for w in said if w.startswith("The run")]])
+    folder_before = sorted(os.listdir(c.folder))
+    cases = [
+        ("--m2-angle as text", ["--m2-angle", "abc"], "m2-angle must be a number from 0 to 360"),
+        ("--m2-angle= empty", ["--m2-angle="], "not empty"),
+        ("--m2-angle with nothing after it", ["--m2-angle"], "'--m2-angle' needs a value"),
+        ("--launch-speed=nan", ["--launch-speed=nan"], "launch-speed must be a number from 0 to 3"),
+        ("--m2-mass inf", ["--m2-mass", "inf"], "m2-mass must be a number from 0 to 1000"),
+        ("--m3-mass out of range", ["--m3-mass=1000.001"], "not '1000.001'"),
+    ]
+    for what, args, text in cases:
+        # With nothing after it, the option takes no OUT for its value.
+        r = c.run(*args) if args == ["--m2-angle"] else c.run(*args, c.path("refused.png"), *DEFAULT_RUN)
+        c.check(what + ": refused, exit status 2", [
+            r.returncode != 2 and "exit status %d" % r.returncode,
+            (not r.stderr or text not in r.stderr.splitlines()[0]) and "stderr %r" % r.stderr])
+    left = sorted(set(os.listdir(c.folder)) - set(folder_before))
+    c.check("nothing written by the refused start values", [left and "left %r" % left])
+
+
+def read_sweep(path):
+    with open(path, newline="") as f:
+        rows = list(csv.reader(f))
+    return rows[0], rows[1:]
+
+
+def svg_changes(path):
+    """The x of each change marked in a sweep's SVG, and the plot's map from
+    x to the swept value, read off its numbered ticks."""
+    import xml.etree.ElementTree as ET
+    ns = "{http://www.w3.org/2000/svg}"
+    root = ET.parse(path).getroot()
+    dashed = [float(l.get("x1")) for l in root.iter(ns + "line") if l.get("stroke-dasharray")
+              and float(l.get("y2")) - float(l.get("y1")) > 100]
+    axis = max(float(l.get("y1")) for l in root.iter(ns + "line") if l.get("y1") == l.get("y2"))
+    ticks = []
+    for t in root.iter(ns + "text"):
+        try:
+            value = float(t.text)
+        except (TypeError, ValueError):
+            continue
+        if float(t.get("y")) > axis and t.get("text-anchor") == "middle":
+            ticks.append((float(t.get("x")), value))
+    (x0, v0), (x1, v1) = ticks[0], ticks[-1]
+    return dashed, lambda x: v0 + (x - x0) * (v1 - v0) / (x1 - x0)
+
+
+def check_sweep(c):
+    """A sweep's rows are the single runs of its values; its plot marks the
+    changes of verdict where the rows change."""
+    sweep = ["--sweep", "m2-angle=99.40:99.56:0.02"]
+    header, rows = read_sweep(c.written("sweep.csv", [], sweep))
+    problems = [header != ["m2-angle", "v3 str", "v3 end", "v3 escape", "closest frame", "closest distance", "m3"]
+                and "header %r" % header, len(rows) != 9 and "%d rows" % len(rows)]
+    for row in rows:
+        single = c.run("--m2-angle", row[0], c.path("single.csv"), *DEFAULT_RUN)
+        if single.returncode:
+            problems.append("--m2-angle %s: exit status %d" % (row[0], single.returncode))
+            continue
+        end, escape = last_figures(c.path("single.csv"))
+        if (float(end), float(escape)) != (float(row[2]), float(row[3])):
+            problems.append("%s: the sweep has %s, %s, the run %s, %s" % (row[0], row[2], row[3], end, escape))
+        if row[6] != ("escapes" if float(end) >= float(escape) else "falls back"):
+            problems.append("%s: verdict %r" % (row[0], row[6]))
+        with open(c.path("single.csv"), newline="") as f:
+            frames = list(csv.DictReader(f))
+        closest = min(frames, key=lambda f: float(f["d23"]))
+        if (closest["frame"], float(closest["d23"])) != (row[4], float(row[5])):
+            problems.append("%s: closest in frame %s at %s, the sweep says %s at %s" %
+                            (row[0], closest["frame"], closest["d23"], row[4], row[5]))
+    c.check("a sweep of m2's angle: each row the single run of its value, to the last digit", problems)
+
+    # The answers of the keys, the other values given.
+    header, rows = read_sweep(c.written("base.csv", ["n", "Return", "n", "Return", "Return", "Return"],
+                                        ["--sweep=launch-speed=0.98:1.02:0.02", "--m2-mass", "250"]))
+    single = c.run("--launch-speed", "1.02", "--m2-mass=250", c.path("base-single.csv"),
+                   "n", "Return", "n", "Return", "Return", "Return", "space")
+    c.check("a sweep from the keys' answers and the other values given", [
+        single.returncode and "exit status %d" % single.returncode,
+        not single.returncode and (float(rows[-1][2]), float(rows[-1][3])) !=
+        tuple(map(float, last_figures(c.path("base-single.csv")))) and "the last row %r" % rows[-1]])
+
+    for text in ("m2-angle=98.6:100.2:0.01", "m2-angle=99.44:99.50:0.0005", "launch-speed=0:3:0.05"):
+        names = {kind: c.written("plot." + kind, [], ["--sweep", text]) for kind in ("csv", "svg", "png")}
+        _, rows = read_sweep(names["csv"])
+        changes = [k for k in range(1, len(rows)) if rows[k][6] != rows[k - 1][6]]
+        dashed, value_at = svg_changes(names["svg"])
+        problems = [len(dashed) != len(changes) and "%d changes marked, %d in the table" % (len(dashed), len(changes))]
+        for x, k in zip(dashed, changes):
+            if not float(rows[k - 1][0]) < value_at(x) < float(rows[k][0]):
+                problems.append("a change marked at %.5f, not between %s and %s" % (value_at(x), rows[k - 1][0],
+                                                                                    rows[k][0]))
+        image = Image.open(names["png"]).convert("RGB")
+        if image.size != (800, 500):
+            problems.append("the PNG is %r" % (image.size,))
+        else:
+            # The changes' grey in a row near the bottom of the plot's area.
+            axis_y = 440
+            grey = (0x4d, 0x4d, 0x4d)
+            columns = sorted({x for x in range(800) for y in range(axis_y - 12, axis_y - 2)
+                              if image.getpixel((x, y)) == grey})
+            want = sorted({int(x) for x in dashed})
+            if columns != want:
+                problems.append("the PNG marks columns %r, the SVG %r" % (columns, want))
+        c.check("the plot of %s: its marks where the table's verdict changes, in the SVG and the PNG (%d)" %
+                (text, len(changes)), problems)
+
+    folder_before = sorted(os.listdir(c.folder))
+    cases = [
+        ("no range", ["--sweep"], "'--sweep' needs NAME=FROM:TO:STEP"),
+        ("a name that is none", ["--sweep", "mass=0:1:1", c.path("x.csv")], "cannot sweep 'mass'"),
+        ("FROM out of range", ["--sweep", "m2-angle=-1:1:1", c.path("x.csv")], "the sweep's FROM: m2-angle must be"),
+        ("a step of 0", ["--sweep=m2-mass=0:1:0", c.path("x.csv")], "STEP must be a number above 0"),
+        ("too many runs", ["--sweep=m2-angle=0:360:0.001", c.path("x.csv")], "would make 360001 runs"),
+        ("a .gif", ["--sweep", "m2-mass=0:1:1", c.path("x.gif")], "a sweep's OUT must end in .csv, .svg or .png"),
+        ("--cursor", ["--cursor", "--sweep", "m2-mass=0:1:1", c.path("x.png")], "a sweep's plot has none"),
+        ("--match", ["--match", "--sweep", "m2-mass=0:1:1", c.path("x.png")], "a sweep has none"),
+        ("keys that answer no questions", ["--sweep", "m2-mass=0:1:1", c.path("x.csv"), "n"],
+         "the keys answer no dialog's four questions"),
+        ("a bad start value", ["--sweep", "m2-mass=0:1:1", "--m3-mass", "x", c.path("x.csv")], "m3-mass must be"),
+        ("an .svg of a run", [c.path("x.svg")] + DEFAULT_RUN, "OUT must end in .png, .gif, .csv, .txt or .wav"),
+    ]
+    for what, args, text in cases:
+        r = c.run(*args)
+        c.check("a sweep with %s: refused, exit status 2" % what, [
+            r.returncode != 2 and "exit status %d" % r.returncode,
+            (not r.stderr or text not in r.stderr.splitlines()[0]) and "stderr %r" % r.stderr])
+    left = sorted(set(os.listdir(c.folder)) - set(folder_before))
+    c.check("nothing written by the refused sweeps", [left and "left %r" % left])
+
+
 def check_match(c):
     """--match says whether a capture shows the keys' screen, by its exit
     status: the window and page tests take its word for every picture."""
@@ -565,6 +726,11 @@ def check_readme_pictures(c):
         not same_gif and remake % "docs/slingshot.gif",
         not same_png and remake % "docs/screenshot.png",
     ])
+    sweep = ["--sweep", "m2-angle=98.6:100.2:0.01"]
+    plot = c.written("readme-sweep.png", [], sweep)
+    c.check("docs/sweep-m2-angle.png shows the sweep as drawn now", [
+        rgb(Image.open(plot)) != rgb(Image.open(os.path.join(docs, "sweep-m2-angle.png"))) and
+        "out of date, made again by: slingshot-render %s docs/sweep-m2-angle.png" % " ".join(sweep)])
 
 
 def main():
@@ -582,6 +748,8 @@ def main():
         check_words(c)
         check_sound(c)
         check_refusals(c)
+        check_explored(c)
+        check_sweep(c)
         check_match(c)
         check_keys(c)
         check_devices(c)

@@ -943,7 +943,29 @@ def runs_killed_mid_run(p):
            "after a kill mid-run the table holds %r, want the header and one whole row" % text)
 
 
+EXPLORED = ["--m2-angle", "98.6", "--launch-speed=1.02", "--m3-mass", "5"]
+EXPLORED_RUNS_FILE = os.path.join(scratch_folder("runs-explored"), "runs.csv")
+
+
+def explored_run(p):
+    """Start values on the command line: the window shows the run they start
+    as the render tool draws it with the same values, and the table of runs
+    keeps them."""
+    keys = FAST_DEFAULT + ["space"]
+    p.keys(*keys)
+    ok, why = p.wait_for_screen(keys, 30, EXPLORED)
+    expect(ok, "the report of the explored run: %s" % why)
+    with open(EXPLORED_RUNS_FILE) as f:
+        lines = f.read().split("\n")
+    want = [RUNS_HEADER.strip() + ",mass m2,launch speed,explored",
+            "up,small,fast,5,52.67,", ",100,1.02,m2-angle launch-speed m3-mass", ""]
+    expect(len(lines) == 3 and lines[0] == want[0] and lines[1].startswith(want[1]) and lines[1].endswith(want[2])
+           and lines[2] == "", "the table holds %r, want its longer header and the explored run's row" % lines)
+
+
 CASES = [
+    ("--m2-angle 98.6 --launch-speed=1.02 --m3-mass 5 --runs: the run those values start, and its row",
+     explored_run, {"args": EXPLORED + ["--runs", EXPLORED_RUNS_FILE]}),
     ("Ctrl+S during a pause: the render tool's PNG and CSV in the Pictures folder; the pause kept",
      ctrl_s_during_a_pause, {"env": SAVE_ENV}),
     ("Ctrl+S at the first question, no user directories: the PNG in the home folder", ctrl_s_at_the_first_question,

@@ -383,17 +383,19 @@ class Program:
         return inside, "window %dx%d at (%d, %d), frame %d %d %d %d, screen %dx%d" % (
             v["WIDTH"], v["HEIGHT"], v["X"], v["Y"], left, right, top, bottom, screen[0], screen[1])
 
-    def matches(self, path, keys):
-        r = subprocess.run([self.render, "--match", path, *keys], capture_output=True, text=True, timeout=120)
+    def matches(self, path, keys, options=()):
+        r = subprocess.run([self.render, "--match", *options, path, *keys], capture_output=True, text=True,
+                           timeout=120)
         return r.returncode == 0, (r.stdout + r.stderr).strip()
 
-    def wait_for_screen(self, keys, timeout=10.0):
-        """Captures until the window shows the screen the keys lead to;
-        returns (True, '') or (False, why)."""
+    def wait_for_screen(self, keys, timeout=10.0, options=()):
+        """Captures until the window shows the screen the keys lead to (with
+        the render tool's options given, such as start values); returns
+        (True, '') or (False, why)."""
         deadline = time.monotonic() + timeout
         why = ""
         while True:
-            ok, why = self.matches(self.capture(), keys)
+            ok, why = self.matches(self.capture(), keys, options)
             if ok:
                 return True, ""
             if time.monotonic() > deadline or self.proc.poll() is not None:
