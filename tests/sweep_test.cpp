@@ -86,7 +86,7 @@ TEST(Sweep, RefusesWhatIsNoRangeOfAValue) {
 
 // Each row is the run its value starts on its own, from the same answers
 // and other values: the same four figures to the last bit, and the closest
-// approach as the words give it (the first frame of the least distance).
+// approach over the whole run (the first frame of the least distance).
 TEST(Sweep, EachRowIsTheSingleRunOfItsValue) {
     struct Case {
         const char* range;
@@ -178,6 +178,24 @@ TEST(SweepPlot, MarksEachChangeOfVerdictBetweenItsRuns) {
             EXPECT_GT(plot.change_x[i], before);
             EXPECT_LT(plot.change_x[i], after);
             EXPECT_NEAR(plot.change_x[i], (before + after) / 2, 1e-9);
+        }
+
+        // The shading of the runs where m3 falls back ends at the changes,
+        // or at the plot's own edges.
+        std::vector<double> edges;
+        for (const SweepPlot::Box& b : plot.back.boxes) {
+            if (b.ink != PlotInk::falls_back) continue;
+            edges.push_back(b.x);
+            edges.push_back(b.x + b.width);
+        }
+        for (const double x : plot.change_x) {
+            EXPECT_TRUE(std::any_of(edges.begin(), edges.end(), [&](double e) { return std::fabs(e - x) < 1e-9; }))
+                << "no shading ends at the change at " << x;
+        }
+        for (const double e : edges) {
+            const bool at_change = std::any_of(plot.change_x.begin(), plot.change_x.end(),
+                                               [&](double x) { return std::fabs(e - x) < 1e-9; });
+            EXPECT_TRUE(at_change || e == plot.left || e == plot.right) << "shading ends at " << e;
         }
 
         // The SVG: a dashed line a change, and one more in the key.

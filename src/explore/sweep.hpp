@@ -47,8 +47,10 @@ struct SweepRow {
     std::string text; // the value as written
     double value = 0.0;
     RunFigures figures;
-    // Where m2 and m3 pass closest: the first frame whose last substep has
-    // the least distance, as the words say it, and that distance.
+    // Where m2 and m3 pass closest over the whole run: the first frame
+    // whose last substep has the least distance, and that distance. (The
+    // words of a run tell the first pass as it ends; a run where m2 catches
+    // m3 can pass closer later.)
     int closest_frame = 0;
     double closest_distance = 0.0;
 };
