@@ -91,10 +91,8 @@ int main() {
         std::printf("  screen %016llx%s\n", screen.value(),
                     std::memcmp(&drawn, &r, sizeof r) == 0 ? "" : " (the drawn run's figures differ)");
     }
-    // Sweeps of the values that set no angle: the start of m2 at another
-    // angle goes through sin and cos, whose last bits the C libraries give
-    // differently.
-    for (const char* text : {"launch-speed=0:3:0.05", "m2-mass=0:1000:50", "m3-mass=0:1000:50"}) {
+    for (const char* text : {"m2-angle=98.6:100.2:0.01", "m2-angle=99.44:99.50:0.0005", "launch-speed=0:3:0.05",
+                             "m2-mass=0:1000:50", "m3-mass=0:1000:50"}) {
         const SweepRange range = *parse_sweep(text).range;
         const std::vector<SweepRow> rows = run_sweep(ScenarioChoice{}, range);
         const std::string csv = sweep_csv(range, rows), svg = plot_svg(plot_sweep(range, rows, "the first choices"));
