@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -86,9 +87,17 @@ TEST(Narration, EachScenarioInWholeAndInOrder) {
             "Frame 163: m3 comes into the magnified view.",
             "m2 and m3 passed closest in frame " + std::to_string(known.closest_frame) + ", " +
                 two(known.closest_distance) + " apart.",
+            // Once m3 has left m2's reach, the encounter seen from m2.
+            "Seen from m2, m3 came in at " + two(known.seen_in) + " and goes out at " + two(known.seen_out) +
+                ", about the same speed; only its direction turned, by " +
+                std::to_string(std::lround(std::fabs(known.turn))) + " degrees.",
             "m3 leaves at " + two(known.v3_end) + (escapes ? ", faster" : ", slower") +
                 " than the escape speed there, " + two(known.v3_escape) +
                 (escapes ? ": it escapes." : ": it falls back to m1."),
+            // With the verdict, the same start without m2.
+            "Without m2, m3 would end at 39.17, just the escape speed; " +
+                std::string(escapes ? "m2 gave it enough to leave at " : "m2 took so much from it that it leaves at ") +
+                two(known.v3_end) + ".",
             "m3's speed at the start 51.64; at the end " + two(known.v3_end) + "; the escape speed there " +
                 two(known.v3_escape) + "; m2's start angle " + two(known.start_angle) + " degrees.",
             "Any key asks the questions again; ESC ends the program.",
@@ -178,7 +187,10 @@ TEST(Narration, TheDefaultCycleInOrder) {
         "Frame 96: m2 comes into the magnified view.",
         "Frame 163: m3 comes into the magnified view.",
         "m2 and m3 passed closest in frame 258, 0.35 apart.",
+        "Seen from m2, m3 came in at 55.16 and goes out at 55.16, about the same speed; only its direction turned, "
+        "by 10 degrees.",
         "m3 leaves at 44.90, faster than the escape speed there, 38.59: it escapes.",
+        "Without m2, m3 would end at 39.17, just the escape speed; m2 gave it enough to leave at 44.90.",
         "m3's speed at the start 51.64; at the end 44.90; the escape speed there 38.59; m2's start angle 99.20 "
         "degrees.",
         "Any key asks the questions again; ESC ends the program.",

@@ -29,6 +29,7 @@
 #include "programs/key_script.hpp"
 #include "follower/run_follower.hpp"
 #include "files/frame_table.hpp"
+#include "physics/encounter.hpp"
 #include "physics/model.hpp"
 #include "files/gif_file.hpp"
 #include "files/output_file.hpp"
@@ -86,13 +87,14 @@ std::string run_csv(const ScenarioChoice& choice, int frames = frames_per_run) {
     return table.csv();
 }
 
-TEST(FrameTable, HeaderAndOneRowOfThirteenNumbersPerFrame) {
+TEST(FrameTable, HeaderAndOneRowOfEighteenNumbersPerFrame) {
     const std::string csv = run_csv(ScenarioChoice{});
     const Table t = read_table(csv);
-    EXPECT_EQ(t.header, "frame,time,x2,y2,x3,y3,speed2,speed3,d23,d13,radial3,escape3,escape_fraction");
+    EXPECT_EQ(t.header, "frame,time,x2,y2,x3,y3,speed2,speed3,d23,d13,radial3,escape3,escape_fraction,"
+                        "speed3_from_m2,direction3_from_m2,kinetic3,potential3,energy3");
     ASSERT_EQ(t.rows.size(), 625u);
     for (std::size_t i = 0; i < t.rows.size(); ++i) {
-        ASSERT_EQ(t.rows[i].values.size(), 13u) << "row " << i + 1;
+        ASSERT_EQ(t.rows[i].values.size(), 18u) << "row " << i + 1;
         EXPECT_EQ(t.rows[i]["frame"], static_cast<double>(i + 1));
     }
     EXPECT_EQ(csv.back(), '\n');
@@ -145,9 +147,12 @@ TEST(FrameTable, RowsAreTheModelsDoublesAndTheLastRowTheReport) {
             const int frame = o.frame;
             if (frame != 1 && frame != 258 && frame != 625) continue;
             const TableRow& row = t.rows[static_cast<std::size_t>(frame - 1)];
+            const Velocity seen = m3_seen_from_m2(state);
+            const Energy energy = m3_energy(state);
             const double want[] = {static_cast<double>(frame), frame * base_time_step, state.x2, state.y2,
                                    state.x3, state.y3, o.speed2, o.speed3, o.d23, o.d13, o.radial3, o.escape3,
-                                   o.radial3 / o.escape3};
+                                   o.radial3 / o.escape3, seen.speed, seen.direction, energy.kinetic,
+                                   energy.potential, energy.total};
             for (std::size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(row.values[i], want[i]) << "column " << i;
         }
         const RunFigures report = run.figures();

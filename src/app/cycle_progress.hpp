@@ -39,8 +39,9 @@ struct CycleProgress {
     // The model's figures of that frame and the bodies after it.
     FrameObservables observed;
     BodyState state;
-    // The run's constants, once the run has started.
+    // The run's constants, and the bodies as it started, once it has.
     Scenario scenario;
+    BodyState start;
     // During the dialog: the question asked last (from 1), and the answer
     // typed for it once it is in.
     int question = 0;

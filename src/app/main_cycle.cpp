@@ -38,7 +38,7 @@ RunFigures run(Console& console, FrameControl& control, const RunOptions& option
     progress.frame = 0;
     progress.paused = false;
     progress.scenario = model.scenario();
-    progress.state = model.state();
+    progress.start = progress.state = model.state();
     progress.tell(CycleEvent::run_start);
     while (!model.over()) {
         const FrameObservables& observed = model.advance();

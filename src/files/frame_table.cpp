@@ -3,13 +3,17 @@
 #include <cstring>
 
 #include "core/decimal_text.hpp"
+#include "physics/encounter.hpp"
 
 namespace slingshot {
 
 void FrameTable::add(const FrameObservables& o, const BodyState& state) {
+    const Velocity seen_from_m2 = m3_seen_from_m2(state);
+    const Energy energy = m3_energy(state);
     const double row[columns] = {static_cast<double>(o.frame), o.frame * base_time_step, state.x2, state.y2, state.x3,
                                  state.y3, o.speed2, o.speed3, o.d23, o.d13, o.radial3, o.escape3,
-                                 o.radial3 / o.escape3};
+                                 o.radial3 / o.escape3, seen_from_m2.speed, seen_from_m2.direction, energy.kinetic,
+                                 energy.potential, energy.total};
     numbers_.append(reinterpret_cast<const char*>(row), sizeof row);
 }
 

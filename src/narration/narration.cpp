@@ -1,5 +1,7 @@
 #include "narration/narration.hpp"
 
+#include <cmath>
+
 #include "app/dialog.hpp"
 #include "core/screen.hpp"
 #include "core/utf8.hpp"
@@ -108,11 +110,42 @@ std::string answer_sentence(int question, std::string_view answer) {
                {{"answer", said}, {"choice", choice_words(question - 1, other)}});
 }
 
-void Narrator::start_run() {
+std::string seen_from_m2_sentence(const Encounter& e) {
+    // Speeds that differ by at most a hundredth are about the same.
+    constexpr double same_speed_part = 0.01;
+    const double in = e.in.seen_from_m2().speed, out = e.out.seen_from_m2().speed;
+    // At most half a turn; a turn that is no number (a run whose figures
+    // are none) is taken as none.
+    const double turn = std::fabs(e.turn());
+    const int degrees = turn <= 180.0 ? static_cast<int>(turn + 0.5) : 0;
+    const std::string turned = degrees == 0   ? say(Words::narrate_turn_none)
+                               : degrees == 1 ? say(Words::narrate_turn_one)
+                                              : say(Words::narrate_turn_degrees, {{"degrees", whole(degrees)}});
+    return say(std::fabs(out - in) <= same_speed_part * in ? Words::narrate_seen_from_m2
+                                                          : Words::narrate_seen_from_m2_changed,
+               {{"in", two_decimals(in)}, {"out", two_decimals(out)}, {"turn", turned}});
+}
+
+std::string without_m2_sentence(const WhatM2Gave& g) {
+    const RunFigures &with = g.with_m2, &alone = g.without_m2;
+    // m3 starts at exactly the escape speed, so without m2 it ends at just
+    // the escape speed there, and m2 decides whether it escapes; where that
+    // is not so, the two ends are said as they are.
+    const bool just = std::fabs(alone.v3_end - alone.v3_escape) < 0.005;
+    const bool gave = with.v3_end > alone.v3_end;
+    return say(just && gave && escapes(with)     ? Words::narrate_without_m2_gave
+               : just && !gave && !escapes(with) ? Words::narrate_without_m2_took
+                                                 : Words::narrate_without_m2,
+               {{"alone", two_decimals(alone.v3_end)}, {"end", two_decimals(with.v3_end)}});
+}
+
+void Narrator::start_run(const CycleProgress& at) {
     m2_in_view_ = m3_in_view_ = false;
     closest_distance_ = 0.0;
     closest_frame_ = 0;
     closest_told_ = false;
+    run_started_ = true;
+    encounter_ = EncounterWatch(at.scenario, at.state);
 }
 
 std::vector<std::string> Narrator::tell(CycleEvent event, const CycleProgress& at) {
@@ -132,7 +165,7 @@ std::vector<std::string> Narrator::tell(CycleEvent event, const CycleProgress& a
         }
         break;
     case CycleEvent::run_start:
-        start_run();
+        start_run(at);
         said.push_back(run_start_sentence(at));
         break;
     case CycleEvent::frame: {
@@ -154,6 +187,7 @@ std::vector<std::string> Narrator::tell(CycleEvent event, const CycleProgress& a
             said.push_back(say(Words::narrate_closest,
                                {{"frame", whole(closest_frame_)}, {"distance", two_decimals(closest_distance_)}}));
         }
+        if (encounter_.add(at.frame, at.state)) said.push_back(seen_from_m2_sentence(encounter_.encounter()));
         break;
     }
     case CycleEvent::pause:
@@ -173,6 +207,10 @@ std::vector<std::string> Narrator::tell(CycleEvent event, const CycleProgress& a
                                {{"frame", whole(closest_frame_)}, {"distance", two_decimals(closest_distance_)}}));
         }
         said.push_back(verdict_sentence(at.figures));
+        // Without m2 there is nothing to set the run against.
+        if (run_started_ && at.scenario.m2_mass > 0.0) {
+            said.push_back(without_m2_sentence(what_m2_gave({at.scenario, at.start}, at.state)));
+        }
         said.push_back(report_sentence(at.figures));
         break;
     case CycleEvent::end_wait:

@@ -8,8 +8,11 @@ usage: render_test.py SLINGSHOT-RENDER
 Needs Debian's python3-pil (exit 77, skipped, without it)."""
 
 import csv
+import hashlib
+import math
 import os
 import pty
+import re
 import shutil
 import stat
 import subprocess
@@ -151,12 +154,39 @@ def check_paused_run(c):
     ])
 
 
+# The SHA-256 of each scenario's CSV as its first thirteen columns were
+# written before the columns that explain the run came after them (in the
+# order of SCENARIOS below): those columns are the same to the last byte.
+FIRST_COLUMNS_SHA256 = [
+    "a26c9cef112ba8995ef0ab4461e74086c4557a51b41f6059af186c75aa890b79",
+    "1fd3494439d7881b46f1aba26290f2aed300f585a663b06f22195bf8a4f2876e",
+    "31c98aad9e9ae5be2993ec8f96b5759684ce6fb7deecba4c3861305df6e72b82",
+    "374864421e7c71ea205ec34ef1094779f01de09f7f71afc35ba648930b22d246",
+    "c3ca1d25e3fa183878a244d6ec0cb1c8ab3ab6f6361e5cce2e24b392923094c1",
+    "b875a3e9fc82b770eafefc2554b1626767119c53eb6f278bc25a9601a251a50f",
+    "9231f344689d806e1539fa5ec11114e429ba8ea6c944bf1dbb6f78430e0486fc",
+    "ba1b55d49ff9598c13aa99f1ccd6d4459afdd84f6eb1d178251ed5b648387e60",
+]
+
+
+def scenario_keys(down, large, heavy):
+    """A fast run of the scenario, to its start."""
+    keys = []
+    for no in (down, large, True, heavy):
+        keys += (["n"] if no else []) + ["Return"]
+    return keys + ["space"]
+
+
+def scenario_file(down, large, heavy):
+    return "-".join(["down" if down else "up", "large" if large else "small", "20" if heavy else "0"])
+
+
 def check_table(c):
     with open(c.written("default.csv", DEFAULT_RUN), newline="") as f:
         rows = list(csv.reader(f))
     header, body = rows[0], rows[1:]
     want = ["frame", "time", "x2", "y2", "x3", "y3", "speed2", "speed3", "d23", "d13", "radial3", "escape3",
-            "escape_fraction"]
+            "escape_fraction", "speed3_from_m2", "direction3_from_m2", "kinetic3", "potential3", "energy3"]
     problems = []
     if header != want:
         problems.append("header %r" % header)
@@ -164,8 +194,8 @@ def check_table(c):
         problems.append("%d rows" % len(body))
     if body and body[0][0] != "1" or body and body[-1][0] != "625":
         problems.append("rows from frame %s to %s" % (body[0][0], body[-1][0]))
-    if any(len(row) != 13 for row in body):
-        problems.append("a row without 13 fields")
+    if any(len(row) != 18 for row in body):
+        problems.append("a row without 18 fields")
     if len(body) == 625 and header == want:
         last = dict(zip(header, map(float, body[-1])))
         closest = min(body, key=lambda row: float(row[8]))
@@ -180,6 +210,16 @@ def check_table(c):
         last = dict(zip(want, map(float, list(csv.reader(f))[-1])))
     c.check("the all-n run's CSV ends with the report's figures", [
         "%.2f %.2f" % (last["speed3"], last["escape3"]) != "27.92 40.69" and "last row %r" % last])
+
+    changed = []
+    for ((down, large, heavy), *_), digest in zip(SCENARIOS, FIRST_COLUMNS_SHA256):
+        name = scenario_file(down, large, heavy)
+        with open(c.written(name + ".csv", scenario_keys(down, large, heavy)), newline="") as f:
+            text = "".join(",".join(line.split(",")[:13]) + "\n" for line in f.read().splitlines())
+        if hashlib.sha256(text.encode()).hexdigest() != digest:
+            changed.append(name)
+    c.check("the first thirteen columns of the eight scenarios' CSVs, byte for byte as before", [
+        changed and "changed in %s" % ", ".join(changed)])
 
 
 # The eight scenarios (speed down, large scale, m3 of mass 20): where m2 and
@@ -196,6 +236,57 @@ SCENARIOS = [
 ]
 
 
+def csv_columns(path):
+    """The CSV's columns by name, as numbers, frame 1 first."""
+    with open(path, newline="") as f:
+        rows = list(csv.DictReader(f))
+    return {name: [float(row[name]) for row in rows] for name in rows[0]}
+
+
+# m2's reach: orbit radius x (m2 / m1)^(2/5); frames of 0.002 time units.
+REACH = 100 * (100 / 100000) ** 0.4
+FRAME_TIME = 0.002
+
+
+def encounter_from_positions(columns):
+    """The encounter worked out here from the CSV's positions alone: m3
+    relative to m2 as it comes within m2's reach (in the last frame before)
+    and leaves it (in the first after), its velocity by central differences
+    over the frames either side; and v3 end against the same start without
+    m2, where m3 climbs from m1 on the parabola of exactly the escape speed,
+    r(t) = (r0^(3/2) + (3/2) sqrt(2 m1) t)^(2/3)."""
+    x2, y2, x3, y3 = (columns[n] for n in ("x2", "y2", "x3", "y3"))
+    rx = [a - b for a, b in zip(x3, x2)]
+    ry = [a - b for a, b in zip(y3, y2)]
+    near = [math.hypot(x, y) < REACH for x, y in zip(rx, ry)]
+    first = near.index(True)
+    out = near.index(False, first)
+
+    def seen(i):
+        vx = (rx[i + 1] - rx[i - 1]) / (2 * FRAME_TIME)
+        vy = (ry[i + 1] - ry[i - 1]) / (2 * FRAME_TIME)
+        return math.hypot(vx, vy), math.degrees(math.atan2(vy, vx))
+
+    (speed_in, angle_in), (speed_out, angle_out) = seen(first - 1), seen(out)
+    alone_r = (75 ** 1.5 + 1.5 * math.sqrt(2 * 100000) * 625 * FRAME_TIME) ** (2 / 3)
+    alone = math.sqrt(2 * 100000 / alone_r)
+    return {"in": first, "out": out + 1, "seen_in": speed_in, "seen_out": speed_out,
+            "turn": math.remainder(angle_out - angle_in, 360), "alone": alone, "end": columns["speed3"][-1],
+            "gain": columns["speed3"][-1] - alone}
+
+
+SEEN = re.compile(r"Seen from m2, m3 came in at ([0-9.]+) and goes out at ([0-9.]+), about the same speed; "
+                  r"only its direction turned, by ([0-9]+) degrees\.$")
+WITHOUT = re.compile(r"Without m2, m3 would end at ([0-9.]+), just the escape speed; "
+                     r"(m2 gave it enough to leave at|m2 took so much from it that it leaves at) ([0-9.]+)\.$")
+
+
+def near(said, figure, decimals=2):
+    """Whether a figure said to some decimals is this one (worked out here
+    to some 1e-3), rounded."""
+    return abs(float(said) - figure) <= 0.5 * 10 ** -decimals + 2e-3
+
+
 def text_lines(path):
     with open(path, encoding="utf-8", newline="") as f:
         text = f.read()
@@ -203,12 +294,11 @@ def text_lines(path):
 
 
 def check_words(c):
+    table = []
     for (down, large, heavy), frame, distance, end, escape in SCENARIOS:
-        keys = []
-        for no in (down, large, True, heavy):  # a fast run
-            keys += (["n"] if no else []) + ["Return"]
-        name = "-".join(["down" if down else "up", "large" if large else "small", "20" if heavy else "0"])
-        text, lines = text_lines(c.written(name + ".txt", keys + ["space"]))
+        keys = scenario_keys(down, large, heavy)
+        name = scenario_file(down, large, heavy)
+        text, lines = text_lines(c.written(name + ".txt", keys))
         closest = [l for l in lines or [] if l.startswith("m2 and m3 passed closest")]
         verdict = [l for l in lines or [] if l.startswith("m3 leaves at ")]
         want_verdict = "m3 leaves at %s, %s than the escape speed there, %s: %s" % (
@@ -221,6 +311,35 @@ def check_words(c):
             "closest approach %r" % closest,
             verdict != [want_verdict] and "verdict %r" % verdict,
         ])
+
+        # The encounter seen from m2 and the run without m2, said once each,
+        # as worked out here from the CSV's positions.
+        e = encounter_from_positions(csv_columns(c.written(name + ".csv", keys)))
+        table.append((name, e))
+        seen = [SEEN.match(l) for l in lines or [] if l.startswith("Seen from m2")]
+        without = [WITHOUT.match(l) for l in lines or [] if l.startswith("Without m2")]
+        at = {start: next((i for i, l in enumerate(lines or []) if l.startswith(start)), -1)
+              for start in ("m2 and m3 passed closest", "Seen from m2", "m3 leaves at ", "Without m2")}
+        s = seen[0] if len(seen) == 1 else None
+        w = without[0] if len(without) == 1 else None
+        c.check("%s.txt: seen from m2, in %.2f and out %.2f, turned %.1f degrees; without m2 %.2f, %+.2f with it" % (
+            name, e["seen_in"], e["seen_out"], e["turn"], e["alone"], e["gain"]), [
+            not s and "the sentence seen from m2 is %r" % seen,
+            s and not near(s.group(1), e["seen_in"]) and "came in at %s" % s.group(1),
+            s and not near(s.group(2), e["seen_out"]) and "goes out at %s" % s.group(2),
+            s and int(s.group(3)) != round(abs(e["turn"])) and "turned by %s degrees" % s.group(3),
+            not w and "the sentence without m2 is %r" % without,
+            w and not near(w.group(1), e["alone"]) and "would end at %s" % w.group(1),
+            w and w.group(2).startswith("m2 gave") != (e["gain"] > 0) and "%r for a gain of %.2f" % (
+                w.group(2), e["gain"]),
+            w and w.group(3) != "%.2f" % e["end"] and "leaves at %s" % w.group(3),
+            not at["m2 and m3 passed closest"] < at["Seen from m2"] < at["m3 leaves at "] < at["Without m2"]
+            and "said in the order %r" % at,
+        ])
+    print("        seen from m2 (frames in and out, speeds in and out, turn; v3 end without m2, the gain):")
+    for name, e in table:
+        print("        %-14s %d %d  %.2f %.2f %+7.2f  %.2f %+.2f" % (
+            name, e["in"], e["out"], e["seen_in"], e["seen_out"], e["turn"], e["alone"], e["gain"]))
 
     # Only the last run's cycle, from its first question to the end wait.
     _, lines = text_lines(c.written("two.txt", DEFAULT_RUN + ["@184:s", "s", "x", "a"] + ALL_N_RUN))

@@ -36,18 +36,37 @@ struct KnownRun {
     // least distance, and that distance to two decimals.
     int closest_frame;
     double closest_distance;
+    // The encounter seen from m2: the frames where m3's velocity relative to
+    // m2 is taken, just outside m2's reach coming in and going out, its
+    // speeds there and the turn between them in degrees (counter-clockwise
+    // positive), all to two decimals.
+    int in_frame, out_frame;
+    double seen_in, seen_out, turn;
+    // v3 end less that of the same start without m2, to two decimals.
+    double gain;
 };
+
+// Without m2, m3 climbs away from m1 alone, the same in every scenario.
+inline constexpr double v3_end_without_m2 = 39.17;
 
 // In the order of the answers as bits: speed down, large scale, heavy m3.
 inline const std::vector<KnownRun> known_runs = {
-    {{false, false, false}, 51.64, 44.90, 38.59, 99.20, {}, {}, 258, 0.35},
-    {{false, false, true}, 51.64, 44.76, 38.61, 99.20, {}, {}, 258, 0.34},
-    {{false, true, false}, 51.64, 60.41, 37.75, 99.40, frames_both({259, 260}, frames_from(619, 625)), {}, 259, 0.08},
-    {{false, true, true}, 51.64, 58.28, 37.98, 99.40, {259}, {}, 259, 0.06},
-    {{true, false, false}, 51.64, 34.65, 39.68, 99.80, {}, {}, 263, 0.45},
-    {{true, false, true}, 51.64, 34.55, 39.69, 99.80, {}, {}, 263, 0.44},
-    {{true, true, false}, 51.64, 28.49, 40.64, 99.60, {}, frames_from(525, 625), 261, 0.17},
-    {{true, true, true}, 51.64, 27.92, 40.69, 99.60, {}, frames_from(486, 625), 261, 0.16},
+    {{false, false, false}, 51.64, 44.90, 38.59, 99.20, {}, {}, 258, 0.35,
+     201, 315, 55.16, 55.16, -9.99, 5.72},
+    {{false, false, true}, 51.64, 44.76, 38.61, 99.20, {}, {}, 258, 0.34,
+     201, 315, 55.21, 55.20, -11.97, 5.58},
+    {{false, true, false}, 51.64, 60.41, 37.75, 99.40, frames_both({259, 260}, frames_from(619, 625)), {}, 259, 0.08,
+     202, 316, 55.07, 55.09, -38.82, 21.24},
+    {{false, true, true}, 51.64, 58.28, 37.98, 99.40, {259}, {}, 259, 0.06,
+     202, 316, 55.11, 55.14, -45.86, 19.10},
+    {{true, false, false}, 51.64, 34.65, 39.68, 99.80, {}, {}, 263, 0.45,
+     206, 321, 54.88, 54.87, 8.04, -4.53},
+    {{true, false, true}, 51.64, 34.55, 39.69, 99.80, {}, {}, 263, 0.44,
+     206, 321, 54.92, 54.91, 9.64, -4.62},
+    {{true, true, false}, 51.64, 28.49, 40.64, 99.60, {}, frames_from(525, 625), 261, 0.17,
+     204, 319, 54.97, 54.93, 19.89, -10.68},
+    {{true, true, true}, 51.64, 27.92, 40.69, 99.60, {}, frames_from(486, 625), 261, 0.16,
+     204, 318, 55.02, 54.98, 23.77, -11.25},
 };
 
 inline const KnownRun& known_run(const ScenarioChoice& c) {

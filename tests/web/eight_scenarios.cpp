@@ -1,8 +1,10 @@
 // Prints, for each of the eight scenarios, what must not depend on where the
 // program runs: the final state and the report's figures to the last bit, a
 // digest of every frame's figures, a digest of the screen the run draws and
-// one of the sound it makes; then digests of sweeps' tables and plots, which
-// the page draws as the render tool does.
+// one of the sound it makes; what explains the run: the encounter seen from
+// m2 (its frames, speeds and turn) and the same start without m2; then
+// digests of sweeps' tables and plots, which the page draws as the render
+// tool does.
 // Built natively and as WebAssembly, the two outputs must be the same.
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "app/main_cycle.hpp"
 #include "explore/sweep.hpp"
 #include "explore/sweep_plot.hpp"
+#include "physics/encounter.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "sound/run_sound.hpp"
 
@@ -52,12 +55,20 @@ RunOptions options_of(int n) {
 int main() {
     for (int n = 0; n < 8; ++n) {
         const RunOptions options = options_of(n);
-        ModelRun model(options);
+        const ScenarioStart start = make_scenario(options);
+        ModelRun model(start);
+        EncounterWatch encounter(start.scenario, start.state);
         Digest frames;
         while (!model.over()) {
             const FrameObservables& o = model.advance();
             for (double v : {o.speed2, o.speed3, o.d23, o.d13, o.radial3, o.escape3}) frames.add(v);
+            const Energy e = m3_energy(model.state());
+            const Velocity seen = m3_seen_from_m2(model.state());
+            for (double v : {seen.speed, seen.direction, e.kinetic, e.potential, e.total}) frames.add(v);
+            encounter.add(o.frame, model.state());
         }
+        const Encounter& e = encounter.encounter();
+        const WhatM2Gave gave = what_m2_gave(start, model.state());
         const BodyState& state = model.state();
         const RunFigures r = model.figures();
 
@@ -87,6 +98,10 @@ int main() {
         std::printf("  m3 %a %a %a %a\n", state.x3, state.y3, state.vx3, state.vy3);
         std::printf("  report %a %a %a %a\n", r.v3_start, r.v3_end, r.v3_escape, r.start_angle);
         std::printf("  frames %016llx\n", frames.value());
+        std::printf("  seen from m2: in frame %d at %a, out frame %d at %a, turned %a\n", e.in.frame,
+                    e.in.seen_from_m2().speed, e.out.frame, e.out.seen_from_m2().speed, e.turn());
+        std::printf("  without m2 %a %a, energy %a against %a\n", gave.without_m2.v3_end, gave.without_m2.v3_escape,
+                    m3_energy(model.state()).total, m3_energy(run_without_m2(start).state()).total);
         std::printf("  sound %016llx, %zu samples\n", heard.value(), samples);
         std::printf("  screen %016llx%s\n", screen.value(),
                     std::memcmp(&drawn, &r, sizeof r) == 0 ? "" : " (the drawn run's figures differ)");

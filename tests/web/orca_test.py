@@ -227,6 +227,10 @@ def drive(d):
     after("Sling shot speed up? Y or N.", 3)
 
 
+VERDICT = "m3 leaves at 44.90, faster than the escape speed there, 38.59: it escapes."
+RUN_START = ("The run starts: speed up, small scale, fast update, m3's mass 0. "
+             "m3 leaves m1 at exactly the escape speed, 51.64.")
+
 # What the log must hold, in this order, each whole in one utterance.
 WANTED = [
     "Select between speed up or speed down. Sling shot speed up? Y or N.",
@@ -237,22 +241,25 @@ WANTED = [
     "Answer: n. Taken as the other choice: fast update.",
     "Select mass of m3 = 0 or = 20. Mass of m3 = 0? Y or N.",
     "Answer: Enter alone. Taken as the first choice: m3's mass 0.",
-    "The run starts: speed up, small scale, fast update, m3's mass 0. "
-    "m3 leaves m1 at exactly the escape speed, 51.64.",
+    RUN_START,
     "Paused at frame ",
     "Step to frame ",
     "Step to frame ",
     "Running again from frame ",
-    "m3 leaves at 44.90, faster than the escape speed there, 38.59: it escapes.",
+    VERDICT,
+    "Without m2, m3 would end at 39.17, just the escape speed; m2 gave it enough to leave at 44.90.",
     "m3's speed at the start 51.64; at the end 44.90; the escape speed there 38.59; m2's start angle 99.20 degrees.",
     "The program has ended.",
     "Select between speed up or speed down. Sling shot speed up? Y or N.",
 ]
 
 
-# When m2 and m3 pass closest depends on when the run is paused: once
-# the run has started, before its verdict.
+# When m2 and m3 pass closest, and when the encounter seen from m2 is
+# past, depends on when the run is paused: once the run has started, in
+# this order, before its verdict.
 CLOSEST = "m2 and m3 passed closest in frame 258, 0.35 apart."
+SEEN_FROM_M2 = ("Seen from m2, m3 came in at 55.16 and goes out at 55.16, about the same speed; only its direction "
+                "turned, by 10 degrees.")
 
 
 def check(said):
@@ -267,11 +274,11 @@ def check(said):
                 text, log[max(0, at - 80):at], log[at:at + 600]))
         where.setdefault(text, i)
         at = i + len(text)
-    closest = log.find(CLOSEST)
-    start, verdict = where[WANTED[8]], where[WANTED[13]]
-    if not start < closest < verdict:
-        raise Failure("Orca said %r at %d, not between the start (%d) and the verdict (%d)"
-                      % (CLOSEST, closest, start, verdict))
+    closest, seen = log.find(CLOSEST), log.find(SEEN_FROM_M2)
+    start, verdict = where[RUN_START], where[VERDICT]
+    if not start < closest < seen < verdict:
+        raise Failure("Orca said %r at %d and %r at %d, not in that order between the start (%d) and the verdict (%d)"
+                      % (CLOSEST, closest, SEEN_FROM_M2, seen, start, verdict))
 
 
 def main():

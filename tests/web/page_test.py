@@ -617,7 +617,10 @@ def a_screen_reader_hears_the_program(t):
         "m3 leaves m1 at exactly the escape speed, 51.64.",
         "Paused at frame ", "Running again from frame ",
         "m2 and m3 passed closest in frame 263, 0.45 apart.",
+        "Seen from m2, m3 came in at 54.88 and goes out at 54.87, about the same speed; only its direction turned, "
+        "by 8 degrees.",
         "m3 leaves at 34.65, slower than the escape speed there, 39.68: it falls back to m1.",
+        "Without m2, m3 would end at 39.17, just the escape speed; m2 took so much from it that it leaves at 34.65.",
         "m3's speed at the start 51.64; at the end 34.65; the escape speed there 39.68; m2's start angle 99.80 degrees."])
     expect(missing is None, "the live region never said %r in its place; it said %r" % (missing, words))
     # Each message waits until the one before has had time to be read.
