@@ -1,6 +1,8 @@
 // What telling a run in words costs: the narrator's work for one frame (the
-// magnified view's bounds and the closest approach kept up to date, most
-// frames saying nothing), beside a whole run told from start to report.
+// magnified view's bounds, the closest approach and m2's reach kept up to
+// date, most frames saying nothing), the report (which runs the same start
+// without m2 to say what m2 gave), and a whole run told from start to
+// report.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@ using namespace slingshot;
 
 struct TracedRun {
     Scenario scenario;
+    BodyState start;
     std::vector<FrameObservables> frames;
     std::vector<BodyState> states;
 };
@@ -22,6 +25,7 @@ TracedRun traced_run() {
     TracedRun t;
     ModelRun model(ScenarioChoice{});
     t.scenario = model.scenario();
+    t.start = model.state();
     while (!model.over()) {
         t.frames.push_back(model.advance());
         t.states.push_back(model.state());
@@ -33,6 +37,7 @@ void BM_NarratorFrame(benchmark::State& state) {
     const TracedRun run = traced_run();
     CycleProgress progress;
     progress.scenario = run.scenario;
+    progress.start = progress.state = run.start;
     Narrator narrator;
     std::size_t next = 0;
     for (auto _ : state) {
@@ -47,11 +52,32 @@ void BM_NarratorFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_NarratorFrame);
 
+// The report: the verdict, what m2 gave against the same start without
+// m2, and the report in words.
+void BM_NarratorReport(benchmark::State& state) {
+    const TracedRun run = traced_run();
+    CycleProgress progress;
+    progress.scenario = run.scenario;
+    progress.start = progress.state = run.start;
+    Narrator narrator;
+    benchmark::DoNotOptimize(narrator.tell(CycleEvent::run_start, progress));
+    progress.state = run.states.back();
+    progress.frame = frames_per_run;
+    progress.figures = run_figures(run.scenario, run.states.back());
+    for (auto _ : state) {
+        const std::vector<std::string> said = narrator.tell(CycleEvent::report, progress);
+        if (said.size() != 3) state.SkipWithError("the report is not three sentences");
+        benchmark::DoNotOptimize(said.data());
+    }
+}
+BENCHMARK(BM_NarratorReport)->Unit(benchmark::kMicrosecond);
+
 // A whole run's frames, start and report, as one listener hears them.
 void BM_NarratorWholeRun(benchmark::State& state) {
     const TracedRun run = traced_run();
     CycleProgress progress;
     progress.scenario = run.scenario;
+    progress.start = progress.state = run.start;
     for (auto _ : state) {
         Narrator narrator;
         std::size_t sentences = narrator.tell(CycleEvent::run_start, progress).size();
