@@ -6,7 +6,6 @@ compare them with.
 Selenium and PIL come from Debian's python3-selenium and python3-pil, which
 only Debian's own /usr/bin/python3 sees."""
 
-import atexit
 import base64
 import io
 import json
@@ -127,7 +126,8 @@ def missing_tools(engine="chromium"):
                     ("puppeteer-core (npm ci in tests/web)",
                      os.path.isdir(os.path.join(HERE, "node_modules", "puppeteer-core")) or None)),
         "webkit": (("WebKitWebDriver", webkit_driver_path()), ("MiniBrowser", minibrowser_path()),
-                   ("Xvfb", shutil.which("Xvfb"))),
+                   ("Xvfb", shutil.which("Xvfb")), ("xdotool", shutil.which("xdotool")),
+                   ("import (ImageMagick)", shutil.which("import"))),
     }[engine]
     return [name for name, path in needs if not path]
 
@@ -321,6 +321,10 @@ class SeleniumPage:
     def tap(self, selector):
         self.touch(self.centre_of(selector))
 
+    def screenshot(self):
+        """What the viewport shows, in device pixels, as an RGB image."""
+        return Image.open(io.BytesIO(self.driver.get_screenshot_as_png())).convert("RGB")
+
     def accessible(self):
         """From Chromium's accessibility tree: the messages of the live
         region, in order, and the picture's role and name."""
@@ -436,12 +440,15 @@ class Page(SeleniumPage):
         self.driver = webdriver.Chrome(service=Service(chromedriver_path()), options=options)
         if device:
             # A touch screen of (width, height, device pixel ratio), with no
-            # mouse; the page is opened from a blank page, as from a link.
-            width, height, ratio = device
+            # mouse, or with touch False a desktop browser's viewport of that
+            # size (zoomed in, with a ratio over 1); the page is opened from a
+            # blank page, as from a link.
+            width, height, ratio, touch = (tuple(device) + (True,))[:4]
             self.driver.get("about:blank")
             self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": True})
-            self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+                "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": touch})
+            if touch:
+                self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         self.opened_at = time.monotonic()
         self.driver.get(url)
 
@@ -458,19 +465,70 @@ class WebKitPage(SeleniumPage):
 
     def __init__(self, url, window=(1280, 1024), device=None):
         self.profile = tempfile.mkdtemp(prefix="slingshot-webkit-")
-        shared_xvfb()
         from selenium.webdriver.webkitgtk.options import Options
         options = Options()
         options.binary_location = minibrowser_path()
         options.add_argument("--automation")
         # Sessions are started one at a time: two MiniBrowsers started at
         # once can take the same inspector port, and the one that loses
-        # never answers its driver.
+        # never answers its driver. Each has an Xvfb of its own, given to it
+        # through DISPLAY (this selenium's WebKitGTK takes no environment of
+        # its own): with no window manager, only the last window opened on a
+        # display has its focus, and WebKit matches :focus, and draws the
+        # focus, only in the focused window.
         with _webkit_start_lock:
-            self.driver = webdriver.WebKitGTK(executable_path=webkit_driver_path(), options=options)
+            self.xvfb = xserver.Xvfb("1920x1200x24")
+            os.environ["DISPLAY"] = self.xvfb.display
+            # On Xvfb, with no GPU, WebKitGTK 2.50's DMA-BUF renderer crashes
+            # the web process within seconds of a fast run's display updates;
+            # its other renderer draws the same pixels.
+            os.environ["WEBKIT_DISABLE_DMABUF_RENDERER"] = "1"
+            try:
+                self.driver = webdriver.WebKitGTK(executable_path=webkit_driver_path(), options=options)
+            except Exception:
+                self.xvfb.stop()
+                raise
         self.driver.set_window_size(*window)
         self.opened_at = time.monotonic()
+        if device:
+            # Its viewport made (width, height) CSS pixels by the window's
+            # size; the device pixel ratio stays the screen's.
+            self.driver.get("about:blank")
+            for _ in range(3):
+                inner = self.driver.execute_script("return [innerWidth, innerHeight]")
+                if inner == list(device[:2]):
+                    break
+                size = self.driver.get_window_size()
+                self.driver.set_window_size(max(1, size["width"] + device[0] - inner[0]),
+                                            max(1, size["height"] + device[1] - inner[1]))
+            else:
+                self.stop()
+                raise RuntimeError("WebKitGTK's viewport is %r, not %r" % (inner, list(device[:2])))
+        # With no window manager the window under the pointer has the focus:
+        # the pointer is put in the window's corner, where any size covers it.
+        subprocess.run(["xdotool", "mousemove", "10", "10"], env=self.xvfb.env(), check=True, timeout=30)
         self.driver.get(url)
+        if device and (tuple(device) + (True,))[3]:
+            first_touch(self)
+
+    def tap(self, selector):
+        self.driver.execute_script("document.querySelector(arguments[0]).click()", selector)
+
+    def stop(self):
+        try:
+            SeleniumPage.stop(self)
+        finally:
+            self.xvfb.stop()
+
+    def screenshot(self):
+        """The viewport as the X server shows it: WebKitWebDriver's own
+        screenshot never answers once the page has been still some seconds
+        and then changes (WebKitGTK 2.50 on Xvfb). The window is at the
+        screen's corner, the MiniBrowser's bar above the page."""
+        bar, width, height = self.js("return [outerHeight - innerHeight, innerWidth, innerHeight]")
+        png = subprocess.run(["import", "-window", "root", "png:-"], env=self.xvfb.env(), check=True,
+                             capture_output=True, timeout=60).stdout
+        return Image.open(io.BytesIO(png)).convert("RGB").crop((0, bar, width, bar + height))
 
     def js(self, script, *args):
         # WebKitWebDriver now and then fails to read back a large result
@@ -484,26 +542,6 @@ class WebKitPage(SeleniumPage):
                 time.sleep(0.2)
 
 
-_xvfb, _xvfb_lock = [], threading.Lock()
-
-
-def shared_xvfb():
-    """One Xvfb (tests/support/xserver.py) for the whole test run, given to
-    the drivers started from now on through DISPLAY (this selenium's
-    WebKitGTK takes no environment of its own); ended when the run ends."""
-    with _xvfb_lock:
-        if _xvfb:
-            return
-        xvfb = xserver.Xvfb("1920x1200x24")
-        atexit.register(xvfb.stop)
-        os.environ["DISPLAY"] = xvfb.display
-        # On Xvfb, with no GPU, WebKitGTK 2.50's DMA-BUF renderer crashes
-        # the web process within seconds of a fast run's display updates;
-        # its other renderer draws the same pixels.
-        os.environ["WEBKIT_DISABLE_DMABUF_RENDERER"] = "1"
-        _xvfb.append(xvfb)
-
-
 # Keys as slingshot-render names them, as puppeteer names them.
 PUPPETEER_KEYS = {"Return": "Enter", "Escape": "Escape", "BackSpace": "Backspace", "Tab": "Tab", "space": " "}
 
@@ -512,8 +550,10 @@ class FirefoxPage:
     """Firefox ESR with the page open, through tests/web/firefox.js."""
 
     def __init__(self, url, window=(1280, 1024), device=None):
+        # A device is a viewport of its size and pixel ratio from the start.
+        width, height, ratio = device[:3] if device else (window[0], window[1], 1)
         self.node = subprocess.Popen(
-            ["node", os.path.join(HERE, "firefox.js"), firefox_path(), url, str(window[0]), str(window[1])],
+            ["node", os.path.join(HERE, "firefox.js"), firefox_path(), url, str(width), str(height), str(ratio)],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
         self.lock = threading.Lock()
         self.opened_at = time.monotonic()
@@ -521,6 +561,9 @@ class FirefoxPage:
         if "error" in ready:
             self.stop()
             raise RuntimeError("Firefox: " + ready["error"])
+
+        if device and (tuple(device) + (True,))[3]:
+            first_touch(self)
 
     def _answer(self):
         line = self.node.stdout.readline()
@@ -568,6 +611,11 @@ class FirefoxPage:
     def reload(self):
         self._ask({"reload": True})
 
+    tap = click
+
+    def screenshot(self):
+        return Image.open(io.BytesIO(base64.b64decode(self._ask({"screenshot": True})))).convert("RGB")
+
     def browser_log(self):
         return []
 
@@ -585,6 +633,13 @@ class FirefoxPage:
 # What every page does the same way whatever drives it.
 for _name in ("canvas_rgb", "display_rgb", "key_events", "ended_line", "stats"):
     setattr(FirefoxPage, _name, getattr(SeleniumPage, _name))
+
+def first_touch(page):
+    """A page that neither Firefox's nor WebKitGTK's driver can make a touch
+    screen of, as it is once a finger has touched it: its keys show."""
+    wait_for("the page's script", lambda: page.js("return typeof slingshotPage !== 'undefined'"), 10)
+    page.js("document.dispatchEvent(new Event('touchstart'))")
+
 
 ENGINES = {"chromium": Page, "firefox": FirefoxPage, "webkit": WebKitPage}
 

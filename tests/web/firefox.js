@@ -1,23 +1,24 @@
 // Firefox for the page's tests (browser.py's FirefoxPage): Debian's
 // firefox-esr driven by puppeteer-core over WebDriver BiDi, one command a
 // line on standard input, one JSON answer a line on standard output.
-//   node tests/web/firefox.js FIREFOX URL WIDTH HEIGHT
+//   node tests/web/firefox.js FIREFOX URL WIDTH HEIGHT [PIXEL_RATIO]
 // Commands: {"js": body, "args": [...]} runs a function body in the page;
 // {"keys": [[key, modifiers...], ...]} presses keys; {"click": selector};
 // {"viewport": [width, height, device pixel ratio]}; {"newTab": url} opens
 // the url in a new tab, which the commands after it act on, and answers its
 // number (the first tab is 0); {"tab": number} acts on that tab again;
-// {"reload": true}.
+// {"reload": true}; {"screenshot": true} answers the viewport as a PNG in
+// base64.
 
 'use strict';
 const readline = require('readline');
 const puppeteer = require('puppeteer-core');
 
 async function main() {
-  const [executablePath, url, width, height] = process.argv.slice(2);
+  const [executablePath, url, width, height, ratio] = process.argv.slice(2);
   const browser = await puppeteer.launch({
     browser: 'firefox', executablePath, headless: true,
-    defaultViewport: { width: Number(width), height: Number(height) },
+    defaultViewport: { width: Number(width), height: Number(height), deviceScaleFactor: Number(ratio || 1) },
   });
   let page = await browser.newPage();
   const pages = [page];
@@ -60,6 +61,8 @@ async function main() {
       } else if ('reload' in command) {
         await page.reload();
         answer({ value: null });
+      } else if ('screenshot' in command) {
+        answer({ value: await page.screenshot({ encoding: 'base64' }) });
       } else if ('click' in command) {
         await page.click(command.click);
         answer({ value: null });

@@ -120,6 +120,8 @@ def the_page(t):
     expect(keys == "none", "with a mouse and no touch the touch keys show (%s)" % keys)
     help_line = p.js("return document.getElementById('help').innerText")
     expect(all(k in help_line for k in ("Y or N", "Enter", "S ", "Esc", "Alt+Enter")), "the help line: " + help_line)
+    # Below the fold: scrolled to, as a reader scrolls to it.
+    p.js("document.getElementById('hide-help').scrollIntoView()")
     p.click("#hide-help")
     shown = p.js("return [document.getElementById('help').offsetHeight, document.activeElement.id]")
     expect(shown == [0, "typed"], "after Hide the help line's height and the focus: %r" % shown)
@@ -543,6 +545,14 @@ def axe_finds_nothing_in_any_state(t):
 
     t.screen([], what="the first question")
     audit("a question")
+    p.js("document.getElementById('show-help').click()")
+    audit("the help open, %s" % ("beside the picture" if p.js("return !document.getElementById('help-panel').matches(':modal')")
+                                 else "over it"))
+    # Closed, the help leaves the focus on its button: keys go to the
+    # program from the picture.
+    p.js("document.getElementById('close-help').click()")
+    browser.wait_for("the focus back on Help", lambda: p.js(FOCUSED) == "show-help", 5)
+    p.js("document.getElementById('screen').focus()")
     p.keys(*FAST_DEFAULT)
     t.screen(FAST_DEFAULT, what="the start wait")
     audit("the start wait")
@@ -815,26 +825,24 @@ def touch_keys_take_enter_and_space(t):
 def focus_can_be_seen(t):
     p = t.page
     t.screen([], what="the first question")
-    shot = lambda: browser.Image.open(io.BytesIO(p.driver.get_screenshot_as_png())).convert("RGB")  # noqa: E731
     box = lambda i: p.js("const r = document.getElementById(arguments[0]).getBoundingClientRect();"  # noqa: E731
                          "return [r.left, r.top, r.right, r.bottom].map(v => Math.round(v * devicePixelRatio))", i)
-    focus_ring = (255, 255, 85)
 
     def ring(image, area, grow):
         x0, y0, x1, y1 = area
         part = image.crop((max(0, x0 - grow), max(0, y0 - grow), x1 + grow, y1 + grow))
-        return sum(1 for px in part.getdata() if px == focus_ring)
+        return sum(1 for px in part.getdata() if px == YELLOW)
 
     shots = {}
-    for element in ("typed", "end", "screen"):
+    for element in ("typed", "end"):
         p.js("document.getElementById(arguments[0]).focus()", element)
-        shots[element] = shot()
-    for element, other in (("typed", "end"), ("end", "typed"), ("screen", "typed")):
-        area = box("picture") if element == "screen" else box(element)
-        grow = 0 if element == "screen" else 6
-        seen, before = ring(shots[element], area, grow), ring(shots[other], area, grow)
+        shots[element] = p.screenshot()
+    for element, other in (("typed", "end"), ("end", "typed")):
+        area = box(element)
+        seen, before = ring(shots[element], area, 6), ring(shots[other], area, 6)
         expect(seen > before + (area[2] - area[0]), "the focus on #%s shows %d focus-ring pixels (%d without it)"
                % (element, seen, before))
+    ring_around_the_picture(t, "the picture focused")
     t.screen([], timeout=0, what="the focus ring is around the picture, never in the program's canvas")
 
 
@@ -863,9 +871,10 @@ def display_shows_the_scaler(t, keys, rule, what, timeout=10, on_screen=False):
         area, ratio, size, rect = p.js(
             "const a = document.getElementById('picture'), d = document.getElementById('display');"
             "const r = d.getBoundingClientRect(), q = a.getBoundingClientRect();"
-            "return [[a.clientWidth, a.clientHeight], devicePixelRatio, [d.width, d.height],"
+            "return [[q.width, q.height], devicePixelRatio, [d.width, d.height],"
             " [r.left - q.left, r.top - q.top, r.width, r.height]]")
-        device = [int(area[0] * ratio), int(area[1] * ratio)]
+        # The area's whole device pixels (its box may be a fraction wider).
+        device = [int(area[0] * ratio + 0.01), int(area[1] * ratio + 0.01)]
         place, want = t.renders.scaled(keys, device[0], device[1], rule)
         shown.place, shown.want = place, want
         shown.last = "area %r at ratio %r: the display canvas is %r shown at %r, want %r" % (
@@ -1181,8 +1190,11 @@ def saves_the_render_tools_files(t):
         time.sleep(0.5)
         n = t.frame_of(start + ["@?:S"], "S pauses the run at some frame")
         paused = start + ["@%d:S" % n]
-        click_button(p, "save-picture")
-        click_button(p, "save-table")
+        # Pressed as a keyboard presses them: each keeps the focus.
+        for button in ("save-picture", "save-table"):
+            press_on(p, button, "Enter")
+            time.sleep(0.3)
+            expect(p.js(FOCUSED) == button, "after %s the focus is on %r" % (button, p.js(FOCUSED)))
         name, png = downloaded(folder, ".png")
         expect(name.startswith("slingshot-") and name.endswith("-up-small-fast-m0.png"), "the picture is named " + name)
         got = browser.Image.open(io.BytesIO(png))
@@ -1406,22 +1418,116 @@ def help_panel_says_what_the_program_makes(t):
     t.screen([], timeout=0, what="the help changed nothing on the screen")
 
 
-# ---- layouts that fit every phone and tablet, and zoom ----------------------
+def help_beside_the_picture_stays_open_during_a_run(t):
+    """Where the column beside the picture has room, Help opens there and
+    stays open while a run goes on, clear of the picture; Help again, Close
+    and Esc close it, each leaving the focus on Help. Where it has not (a
+    phone), it opens over the picture, as a dialog."""
+    p = t.page
+    t.screen([], what="the first question")
+    state = ("const d = document.getElementById('help-panel'), r = d.getBoundingClientRect(),"
+             " q = document.getElementById('picture').getBoundingClientRect();"
+             "return [d.open, d.matches(':modal'), document.getElementById('show-help').getAttribute('aria-expanded'),"
+             " r.left >= q.right, document.activeElement.id]")
+    press_on(p, "show-help", "Enter")
+    beside = p.js("return innerWidth > innerHeight * 4 / 3 + 300")
+    shown = p.js(state)
+    if not beside:
+        expect(shown[:3] == [True, True, "true"], "on a phone Help is %r, want open over the picture" % shown)
+        p.keys("Escape")
+        browser.wait_for("Esc to close the help", lambda: p.js(state)[0] is False, 5)
+        expect(p.js(FOCUSED) == "show-help", "Esc left the focus on %r" % p.js(FOCUSED))
+        t.screen([], timeout=0, what="Esc closed the help and did not reach the program")
+        return
+    expect(shown == [True, False, "true", True, "close-help"], "Help opened as %r, want beside the picture, not modal,"
+           " the focus on Close" % shown)
+    # The run is started and paused from the picture while the help stays open.
+    p.js("document.getElementById('screen').focus()")
+    p.keys(*FAST_DEFAULT, "space")
+    time.sleep(1.0)
+    p.keys("S")
+    time.sleep(0.5)
+    start = FAST_DEFAULT + ["space"]
+    t.frame_of(start + ["@?:S"], "a run started and paused with the help open")
+    expect(p.js(state)[:2] == [True, False], "the run closed the help: %r" % p.js(state))
+    press_on(p, "show-help", "Enter")
+    browser.wait_for("Help again to close the help", lambda: p.js(state)[:3] == [False, False, "false"], 5)
+    expect(p.js(FOCUSED) == "show-help", "Help left the focus on %r" % p.js(FOCUSED))
+    for close in ("Close", "Esc"):
+        press_on(p, "show-help", "Enter")
+        if close == "Close":
+            press_on(p, "close-help", "Enter")
+        else:
+            p.keys("Escape")
+        browser.wait_for("%s to close the help" % close, lambda: p.js(state)[0] is False, 5)
+        expect(p.js(FOCUSED) == "show-help", "%s left the focus on %r" % (close, p.js(FOCUSED)))
+    expect(p.ended_line() is None, "Esc in the help ended the program")
 
-# (width, height) in CSS pixels, each a touch screen of its own.
-VIEWPORTS = [(568, 320), (640, 360), (740, 360), (390, 844), (844, 390), (768, 1024), (1024, 768), (1366, 1024)]
+
+# ---- the layout: the picture as large as the view allows -------------------
+
+# Viewports: (width, height) in CSS pixels, the device pixel ratio and
+# whether it is a touch screen: school laptops' and desktops' browser
+# windows, tablets, phones in portrait and landscape, and a 1280 x 800
+# window zoomed to 200 and 400 %.
+LAYOUTS = [(1366, 657, 1, False), (1280, 720, 1, False), (1920, 937, 1, False), (1024, 640, 1, False),
+           (1024, 768, 2, True), (768, 1024, 2, True), (1366, 1024, 2, True),
+           (320, 568, 2, True), (360, 640, 3, True), (375, 667, 2, True), (390, 844, 3, True),
+           (568, 320, 2, True), (640, 360, 3, True), (740, 360, 3, True), (844, 390, 3, True),
+           (640, 400, 2, False), (320, 200, 4, False)]
+
+# The least a column of the page's controls beside the picture takes (its
+# widest control, Save picture, and the room around it), and the least
+# that must stay in view under the picture (the keys field, or a row of
+# touch keys): the test's own measure of what the view allows.
+COLUMN, ROW = 150, 60
 
 LAYOUT = """
     const box = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
     const shown = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
-    const ended = document.getElementById('ended');
-    return {view: [innerWidth, innerHeight], display: box(document.getElementById('display')),
+    const named = (e) => e.id || e.textContent.trim();
+    const picture = document.getElementById('picture'), ended = document.getElementById('ended');
+    return {view: [document.documentElement.clientWidth, innerHeight], scroll: [scrollX, scrollY],
+            ring: parseFloat(getComputedStyle(picture).marginTop), picture: box(picture),
+            display: box(document.getElementById('display')),
             keys: [...document.querySelectorAll('#keys button')].filter(shown).map(b => [b.textContent, box(b)]),
-            page: [...document.querySelectorAll('#controls button, #controls input, #bar button, #help button')].filter(shown)
-                    .map(b => [b.textContent, box(b)]),
+            controls: [...document.querySelectorAll('#side button, #side input, #typed-label, #caption, #help button,'
+                                                    + ' #runs button')]
+                        .filter(shown).filter(e => e.tagName === 'INPUT' || e.textContent.trim())
+                        .map(e => [named(e), box(e), !!e.closest('#side'), e.matches('button, input')]),
+            side: getComputedStyle(document.getElementById('side')).overflowY === 'visible' ? null
+                    : box(document.getElementById('side')),
             ended: shown(ended) ? box(ended) : null,
             again: shown(ended) ? box(document.getElementById('again')) : null,
             touch: document.documentElement.classList.contains('touch')}"""
+
+# Focuses the page's control number arguments[0] (of those shown that take
+# the focus) as Tab would and scrolls to it, or with arguments[1] false
+# leaves the focus and the page as they are, and says whether it is then
+# wholly in view and not covered, and where the picture was once it had the
+# focus; then scrolls back.
+FOCUS_AND_SEE = """
+    const all = [...document.querySelectorAll('#side button, #side input, #help button, #runs button')]
+      .filter(e => !e.disabled && e.getClientRects().length > 0);
+    if (arguments[0] >= all.length) return null;
+    const e = all[arguments[0]];
+    if (arguments[1]) e.blur();
+    e.focus();
+    const d = document.getElementById('display').getBoundingClientRect();
+    // Each engine scrolls to the focus as it will (Firefox not at all to one
+    // partly in view): that it can be scrolled to is what counts.
+    if (arguments[1]) e.scrollIntoView({block: 'nearest', inline: 'nearest'});
+    const r = e.getBoundingClientRect();
+    const x = Math.min(Math.max((r.left + r.right) / 2, 0), innerWidth - 1);
+    const y = Math.min(Math.max((r.top + r.bottom) / 2, 0), innerHeight - 1);
+    const at = document.elementFromPoint(x, y);
+    const seen = r.left >= -0.5 && r.top >= -0.5 && r.right <= innerWidth + 0.5 && r.bottom <= innerHeight + 0.5
+                 && !!at && (at === e || e.contains(at));
+    const result = [e.id || e.textContent.trim(), seen, [d.left, d.top, d.right, d.bottom],
+                    [r.left, r.top, r.right, r.bottom], at && (at.id || at.tagName)];
+    scrollTo(0, 0);
+    document.getElementById('side').scrollTop = 0;
+    return result;"""
 
 
 def overlap(a, b):
@@ -1434,65 +1540,158 @@ def inside(a, w, h):
 
 
 def layout_fits(p, state):
-    """Every touch key inside the viewport, none over another, over the
-    picture or under the ended bar; the picture in the viewport; in
-    portrait as wide as the screen with the keys just under it."""
+    """The picture wholly in view, as large as the view allows beside or
+    above the controls; in portrait as wide as the screen; at full height
+    wherever a column fits beside that. No control over another, over the
+    picture or its focus ring, or off to the side; every one can be reached
+    with the focus, and the keys field, where the focus is at home, without
+    moving the picture out of view. Touch keys at least 44 px, just under the picture or beside it."""
     # The program draws the picture again at the next wait after a change.
     time.sleep(0.4)
     l = p.js(LAYOUT)
     w, h = l["view"]
+    ring, d = l["ring"], l["display"]
+    width, height = d[2] - d[0], d[3] - d[1]
     what = "%dx%d, %s" % (w, h, state)
-    expect(l["touch"] and len(l["keys"]) >= 6, "%s: the touch keys are %r" % (what, l["keys"]))
-    expect(inside(l["display"], w, h), "%s: the picture %r is not all in the viewport" % (what, l["display"]))
-    for i, (name, k) in enumerate(l["keys"]):
+    expect(l["scroll"] == [0, 0], "%s: the page is scrolled to %r" % (what, l["scroll"]))
+    expect(inside(d, w, h), "%s: the picture %r is not all in the viewport" % (what, d))
+    beside = min(h - 2 * ring, (w - COLUMN - 2 * ring) * 3 / 4)
+    above = min((w - 2 * ring) * 3 / 4, h - 2 * ring - ROW)
+    best = max(beside, above)
+    expect(height >= 0.95 * best, "%s: the picture is %.0f x %.0f, where the view allows %.0f x %.0f"
+           % (what, width, height, best * 4 / 3, best))
+    if w >= h * 4 / 3 + COLUMN:
+        expect(height >= 0.92 * h, "%s: the picture is %.0f high, not the view's height beside the controls"
+               % (what, height))
+    if h > w:
+        expect(width >= w - 2 * ring - 1, "%s: the picture is %.0f wide, not the screen's width" % (what, width))
+    p_ = l["picture"]
+    around = [p_[0] - ring, p_[1] - ring, p_[2] + ring, p_[3] + ring]
+    # The column beside the picture scrolls on its own: of what it holds,
+    # only the part in it shows (the rest is reached by scrolling it).
+    side = l["side"]
+    clipped = lambda b: [max(b[0], side[0]), max(b[1], side[1]), min(b[2], side[2]), min(b[3], side[3])]  # noqa: E731
+    for name, b, _, pressed in l["controls"]:
+        expect(not pressed or b[3] - b[1] >= 44 - 0.5, "%s: %s is %.0f px high, under 44" % (what, name, b[3] - b[1]))
+    controls = [(name, clipped(b) if side and in_side else b) for name, b, in_side, _ in l["controls"]]
+    controls = [(name, b) for name, b in controls if b[2] > b[0] and b[3] > b[1]]
+    for i, (name, b) in enumerate(controls):
+        expect(b[0] >= -0.5 and b[2] <= w + 0.5, "%s: %s %r is off to the side" % (what, name, b))
+        expect(not overlap(b, around), "%s: %s %r is over the picture or its focus ring %r" % (what, name, b, around))
+        for other, o in controls[i + 1:]:
+            expect(not overlap(b, o), "%s: %s %r is over %s %r" % (what, name, b, other, o))
+    if l["again"]:
+        expect(inside(l["again"], w, h), "%s: Start again %r is not in the viewport" % (what, l["again"]))
+    focused = p.js("return [...document.querySelectorAll('#side button, #side input, #help button, #runs button')]"
+                   ".filter(e => !e.disabled && e.getClientRects().length > 0).indexOf(document.activeElement)")
+    # The keys field, at home, can be seen where it is (on a touch screen
+    # the page itself is the focus's home).
+    if focused >= 0 and not l["touch"]:
+        seen = p.js(FOCUS_AND_SEE, focused, False)
+        expect(seen[1], "%s: %s %r, where the focus is, is not wholly in view (%s is there)"
+               % (what, seen[0], seen[3], seen[4]))
+    for i in range(100):
+        seen = p.js(FOCUS_AND_SEE, i, True)
+        if seen is None:
+            break
+        expect(seen[1], "%s: %s, focused, is at %r, not wholly in view (%s is there)"
+               % (what, seen[0], seen[3], seen[4]))
+        # Where the keys field is the focus's home (on a touch screen the
+        # page is, and the touch keys are typed with).
+        if seen[0] == "typed" and not l["touch"]:
+            expect(inside(seen[2], w, h), "%s: focusing the keys field moved the picture to %r" % (what, seen[2]))
+    p.js("if (document.activeElement) document.activeElement.blur()")
+    if not l["touch"]:
+        return
+    expect(len(l["keys"]) >= 6, "%s: the touch keys are %r" % (what, l["keys"]))
+    under = all(k[1] >= d[3] - 0.5 for _, k in l["keys"])
+    for name, k in l["keys"]:
         expect(inside(k, w, h), "%s: the key %s %r is not all in the viewport" % (what, name, k))
         expect(k[2] - k[0] >= 44 and k[3] - k[1] >= 44, "%s: the key %s is %.0f x %.0f" %
                (what, name, k[2] - k[0], k[3] - k[1]))
-        expect(not overlap(k, l["display"]), "%s: the key %s is over the picture" % (what, name))
-        for other, o in l["keys"][i + 1:] + l["page"]:
-            expect(not overlap(k, o), "%s: the key %s is over %s" % (what, name, other))
+        expect(under or k[0] >= d[2] - 0.5, "%s: the keys are neither under the picture nor beside it" % what)
         if l["ended"]:
             expect(not overlap(k, l["ended"]), "%s: the ended bar is over the key %s" % (what, name))
-    for i, (name, b) in enumerate(l["page"]):
-        expect(not overlap(b, l["display"]), "%s: the button %s is over the picture" % (what, name))
-        for other, o in l["page"][i + 1:]:
-            expect(not overlap(b, o), "%s: the button %s is over %s" % (what, name, other))
-    if l["again"]:
-        expect(inside(l["again"], w, h), "%s: Start again %r is not in the viewport" % (what, l["again"]))
     top = min(k[1] for _, k in l["keys"])
-    if h > w:
-        expect(l["display"][2] - l["display"][0] >= w - 1, "%s: the picture is %.0f wide, not the screen's width"
-               % (what, l["display"][2] - l["display"][0]))
-        expect(0 <= top - l["display"][3] <= 16, "%s: the keys start %.0f below the picture, want just under it"
-               % (what, top - l["display"][3]))
-    else:
-        expect(all(k[0] >= l["display"][2] - 0.5 for _, k in l["keys"]), "%s: the keys are not beside the picture"
-               % what)
+    expect(not under or top - d[3] <= 16, "%s: the keys start %.0f below the picture, want just under it"
+           % (what, top - d[3]))
+    expect(under or h <= w, "%s: in portrait the keys are not under the picture" % what)
 
 
-def touch_layout_in_every_state(width, height):
+YELLOW = (255, 255, 85)
+
+
+def ring_around_the_picture(t, what):
+    """With the focus on the picture, a screenshot shows the display canvas's
+    own pixels, every one, and the focus ring all round it, outside it."""
+    p = t.page
+    p.js("document.getElementById('screen').focus({preventScroll: true})")
+    time.sleep(0.3)
+    expect(p.js("return document.activeElement.id") == "screen", "%s: the picture did not take the focus" % what)
+    w, h, want = p.display_rgb()
+    ratio, rect = p.js("const r = document.getElementById('display').getBoundingClientRect();"
+                       "return [devicePixelRatio, [r.left, r.top]]")
+    x0, y0 = round(rect[0] * ratio), round(rect[1] * ratio)
+    offsets = [(dx, dy) for dy in (0, -1, 1) for dx in (0, -1, 1)]
+    # A browser's own scrollbar, shown over the page's edge for a moment
+    # after the page has loaded or scrolled (WebKitGTK's), is waited out.
+    deadline = time.monotonic() + 8
+    while True:
+        shot = p.screenshot()
+        found = next(((x0 + dx, y0 + dy) for dx, dy in offsets
+                      if shot.crop((x0 + dx, y0 + dy, x0 + dx + w, y0 + dy + h)).tobytes() == want), None)
+        if found is not None or time.monotonic() > deadline:
+            break
+        time.sleep(0.5)
+    if found is None:
+        got = shot.crop((x0, y0, x0 + w, y0 + h)).tobytes()
+        if t.failed_dir:
+            os.makedirs(t.failed_dir, exist_ok=True)
+            shot.save(os.path.join(t.failed_dir, file_name(t.name) + "-focused.png"))
+        raise Failure("%s: with the focus on the picture %d of its %d pixels differ from the display canvas's"
+                      % (what, browser.differing_pixels(got, want), w * h))
+    x, y = found
+    band = round(p.js("return parseFloat(getComputedStyle(document.getElementById('picture')).marginTop)") * ratio)
+    part = shot.crop((max(0, x - band), max(0, y - band), x + w + band, y + h + band))
+    yellow = sum(1 for px in part.getdata() if px == YELLOW)
+    expect(yellow >= 2 * (w + h), "%s: the focus ring round the picture shows %d pixels, want at least %d"
+           % (what, yellow, 2 * (w + h)))
+
+
+def layout_in_every_state(width, height, ratio, touch):
     def body(t):
         p = t.page
-        key = lambda k: p.tap('#keys button[data-key="%s"]' % k)  # noqa: E731
+        if touch:
+            key = lambda k: p.tap('#keys button[data-key="%s"]' % k)  # noqa: E731
+        else:
+            named = {"Enter": "Return", "Escape": "Escape", "go": "x"}
+            key = lambda k: p.keys(named.get(k, k))  # noqa: E731
         t.screen([], what="the first question")
         layout_fits(p, "a question")
+        ring_around_the_picture(t, "%dx%d, a question" % (width, height))
         for k in ("Enter", "Enter", "n", "Enter", "Enter"):
             key(k)
-        t.screen(FAST_DEFAULT, what="four answers tapped: the start wait")
+        t.screen(FAST_DEFAULT, what="four answers: the start wait")
+        layout_fits(p, "the start wait")
         key("go")
         time.sleep(0.8)
-        layout_fits(p, "a run")
         key("s")
         layout_fits(p, "a pause")
+        # Measured as the run goes on, which may come to its report meanwhile.
         key("go")
-        browser.wait_for("the report", lambda: "start angle" in p.js(REPORT_SHOWN), 60)
+        layout_fits(p, "a run")
+        try:
+            browser.wait_for("the report", lambda: "start angle" in p.js(REPORT_SHOWN), 60)
+        except AssertionError:
+            raise Failure("the report did not come within 60 s; the picture is named %r" % p.js(REPORT_SHOWN))
         layout_fits(p, "the report")
+        ring_around_the_picture(t, "%dx%d, the report" % (width, height))
         key("Escape")
         t.ended()
         layout_fits(p, "the ended line")
-        p.tap("#again")
+        p.tap("#again") if touch else p.click("#again")
         t.screen([], what="Start again: the first question")
-    body.__name__ = "touch_layout_%dx%d" % (width, height)
+    body.__name__ = "layout_%dx%d" % (width, height)
     return body
 
 
@@ -1509,8 +1708,10 @@ def first_touch_measures_the_picture_again(t):
 
 
 def zoom_never_shrinks_the_picture(t):
-    """At 200 % and 400 % the picture is at least as large, in the display's
-    pixels, as at 100 %, and no button's text overflows it."""
+    """At 200 % and 400 % the picture is as large, in the display's pixels,
+    as at 100 %, less only the room of the focus ring around it, which grows
+    with the zoom; it is never larger than the view; and no button's text
+    overflows it."""
     p = t.page
     t.screen([], what="the first question")
     sizes = []
@@ -1521,10 +1722,17 @@ def zoom_never_shrinks_the_picture(t):
             p.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
                 "width": 1920 // zoom, "height": 937 // zoom, "deviceScaleFactor": zoom, "mobile": False})
         time.sleep(0.6)
-        size = p.js("const d = document.getElementById('display'); return [d.width, d.height]")
+        size, ring = p.js("const d = document.getElementById('display');"
+                          "return [[d.width, d.height], parseFloat(getComputedStyle(d.parentNode).marginTop)]")
         sizes.append(size)
-        expect(size[0] >= sizes[0][0] and size[1] >= sizes[0][1], "at %d00 %% the picture is %r, at 100 %% %r" %
-               (zoom, size, sizes[0]))
+        view = [1920 // zoom * zoom, 937 // zoom * zoom]
+        room = round(2 * ring * zoom)
+        want = min(sizes[0][1], view[1] - room)
+        expect(size[1] >= want - 1 and size[0] >= want * 4 // 3 - 1,
+               "at %d00 %% the picture is %r, at 100 %% %r; the view %r less the ring's room %d allows %d high"
+               % (zoom, size, sizes[0], view, room, view[1] - room))
+        expect(size[0] <= view[0] and size[1] <= view[1], "at %d00 %% the picture %r is larger than the view %r"
+               % (zoom, size, view))
         overflowing = p.js("""return [...document.querySelectorAll('button')].filter(b => b.getClientRects().length)
             .filter(b => b.scrollWidth > b.clientWidth + 1 || b.scrollHeight > b.clientHeight + 1)
             .map(b => b.textContent)""")
@@ -1559,16 +1767,19 @@ CASES = [
     ("a browser without WebAssembly: a line says so", in_a_browser_without("WebAssembly")),
     ("F5, F12, Ctrl+L and the like stay the browser's; the program's keys do not", keys_the_browser_keeps),
     ("a phone in portrait: the touch keys below the picture", touch_keys_beside_the_picture, "file", False, PHONE),
-    ("a tablet in landscape: the touch keys beside the picture", touch_keys_beside_the_picture, "file", False,
-     TABLET),
+    ("a phone in landscape: the touch keys beside the picture", touch_keys_beside_the_picture, "file", False,
+     (844, 390, 3)),
     ("by touch alone: answers, start, pause, step, resume, report, ESC, Start again", a_cycle_by_touch_alone,
      "file", False, TABLET),
     ("swipes and double taps neither navigate, zoom nor scroll", no_gesture_loses_the_page, "file", False, PHONE),
     ("letters beyond Latin show as on the desktop", letters_beyond_latin),
     ("text without key presses (an on-screen keyboard's input, a paste, a composed character) is typed once",
      text_without_key_presses),
-    ("axe-core finds no violation at a question, the start wait, a run, a pause, the report and the end",
+    ("axe-core finds no violation at a question, the help, the start wait, a run, a pause, the report and the end",
      axe_finds_nothing_in_any_state),
+    ("axe-core, the controls beside the picture: no violation in any state", axe_finds_nothing_in_any_state, "file",
+     False, (1366, 657, 1, False)),
+    ("axe-core, a phone: no violation in any state", axe_finds_nothing_in_any_state, "file", False, (360, 640, 3)),
     ("a screen reader hears the questions, the answers, the pause and the report, in order, one at a time",
      a_screen_reader_hears_the_program),
     ("Save picture and Save table in a pause: the render tool's PNG and CSV, the pause kept",
@@ -1583,6 +1794,10 @@ CASES = [
     ("the stored table is checked: a row without its newline saved on its own line, a row of another shape left out",
      stored_rows_are_checked),
     ("the Help panel shows the program's own help", help_panel_says_what_the_program_makes),
+    ("Help beside the picture stays open during a run; Help, Close and Esc close it", help_beside_the_picture_stays_open_during_a_run,
+     "file", False, (1366, 657, 1, False)),
+    ("Help on a phone opens over the picture; Esc closes it", help_beside_the_picture_stays_open_during_a_run, "file",
+     False, (360, 640, 3)),
     ("a desktop browser's first touch: the keys appear and the picture is drawn again beside them",
      first_touch_measures_the_picture_again),
     ("zoomed to 200 and 400 %: the picture never smaller than at 100 %, no button overflowing",
@@ -1595,8 +1810,9 @@ CASES = [
     ("Enter and Space on each button do what its name says", buttons_do_what_they_say),
     ("Enter and Space on the touch keys press them", touch_keys_take_enter_and_space, "file", False, TABLET),
     ("the focus can be seen on the keys field, a button and the picture", focus_can_be_seen),
-] + [("touch layout %dx%d: keys in the view and clear of the picture in every state" % (w, h),
-      touch_layout_in_every_state(w, h), "file", False, (w, h, 2)) for w, h in VIEWPORTS]
+] + [("layout %dx%d at %d00 %%%s: the picture as large as the view allows, the controls clear of it and in reach, "
+       "the focus ring round it, in every state" % (w, h, r, ", touch" if touch else ""),
+       layout_in_every_state(w, h, r, touch), "file", False, (w, h, r, touch)) for w, h, r, touch in LAYOUTS]
 
 # The cases that need nothing of Chromium's own: run in every engine.
 EVERY_ENGINE = {"the_page", "finished_default_run", "all_answers_n", "single_step_in_slow_run", "escape_at_start_wait",
@@ -1607,6 +1823,22 @@ EVERY_ENGINE = {"the_page", "finished_default_run", "all_answers_n", "single_ste
 
 # And those Firefox's driver can run too.
 FIREFOX_TOO = {"zoom_never_shrinks_the_picture"}
+
+
+# WebKitGTK's MiniBrowser window is never narrower than its toolbar: a
+# viewport of this width, in CSS pixels.
+WEBKIT_NARROWEST = 447
+
+
+def runs_in(engine, case):
+    name = case[1].__name__
+    return (engine == "chromium" or name in EVERY_ENGINE or name.startswith("layout_") or
+            (engine == "firefox" and name in FIREFOX_TOO))
+
+
+def too_narrow_for(engine, case):
+    device = case[4] if len(case) > 4 else None
+    return engine == "webkit" and device is not None and device[0] < WEBKIT_NARROWEST
 
 
 
@@ -1936,11 +2168,14 @@ def main():
             measure(page_path, renders)
             return 0
         server = Server(os.path.dirname(page_path))
-        cases = [c for c in CASES if (only is None or only in c[0]) and
-                 (engine == "chromium" or c[1].__name__ in EVERY_ENGINE or
-                  (engine == "firefox" and c[1].__name__ in FIREFOX_TOO))]
+        cases = [c for c in CASES if (only is None or only in c[0]) and runs_in(engine, c)]
+        skipped = [c for c in cases if too_narrow_for(engine, c)]
+        for c in skipped:
+            print("skipped %s (WebKitGTK's viewport is at least %d wide)" % (c[0], WEBKIT_NARROWEST))
+        cases = [c for c in cases if c not in skipped]
         try:
-            return run_cases(cases, lambda *case: run_case(page_path, renders, server, failed_dir, engine, *case), 4)
+            return run_cases(cases, lambda *case: run_case(page_path, renders, server, failed_dir, engine, *case), 4,
+                             skipped)
         finally:
             server.stop()
     finally:

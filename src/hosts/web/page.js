@@ -111,6 +111,7 @@ var slingshotPage = (function () {
   // size, woken if it waits for a key or a new start.
   function fit() {
     areaChanged = true;
+    setRing();
     if (keyWaiter) {
       var wake = keyWaiter;
       keyWaiter = null;
@@ -120,6 +121,14 @@ var slingshotPage = (function () {
       restartWaiter = null;
       resume(again, 0);
     }
+  }
+
+  // The room for the focus ring around the picture, in whole device
+  // pixels: the picture's corner then falls on a device pixel at any zoom.
+  var ring = '';
+  function setRing() {
+    var ratio = window.devicePixelRatio || 1, room = Math.round(4 * ratio) / ratio + 'px';
+    if (room !== ring) stage.style.setProperty('--ring', ring = room);
   }
 
   // Both canvases where the program put the picture, in CSS pixels; set
@@ -281,6 +290,7 @@ var slingshotPage = (function () {
     picture = document.getElementById('picture');
     endedLine = document.getElementById('ended');
     display = document.getElementById('display');
+    setRing();
     displayContext = display.getContext('2d', { alpha: false });
     setUpControls();
     setUpSpeech();
@@ -347,12 +357,25 @@ var slingshotPage = (function () {
 
   // Where the keyboard's focus belongs when nothing else has it: the keys
   // field; on a touch screen, where a field would bring up the on-screen
-  // keyboard, the page itself.
+  // keyboard, the page itself. Never scrolled to: the picture stays where
+  // it is.
   function focusHome() {
     if (!typed) return;
-    if (restartWaiter) document.getElementById('again').focus();
-    else if (!document.documentElement.classList.contains('touch')) typed.focus();
+    if (restartWaiter) document.getElementById('again').focus({ preventScroll: true });
+    else if (!document.documentElement.classList.contains('touch')) {
+      typed.focus({ preventScroll: true });
+      showInColumn(typed);
+    }
     else if (document.activeElement && !shown(document.activeElement)) document.activeElement.blur();
+  }
+
+  // The column beside the picture, which scrolls on its own, scrolled to
+  // show `element`.
+  function showInColumn(element) {
+    var side = document.getElementById('side'), column = side.getBoundingClientRect(),
+        at = element.getBoundingClientRect();
+    if (at.bottom > column.bottom) side.scrollTop += at.bottom - column.bottom;
+    if (at.top < column.top) side.scrollTop -= column.top - at.top;
   }
 
   function shown(element) { return !!element && !element.hidden && element.getClientRects().length > 0; }
@@ -379,7 +402,12 @@ var slingshotPage = (function () {
     }
   }
 
-  function setTypedLabel(text) { if (typedLabel.textContent !== text) typedLabel.textContent = text; }
+  // A new label moves the field: where it has the focus, it stays in view.
+  function setTypedLabel(text) {
+    if (typedLabel.textContent === text) return;
+    typedLabel.textContent = text;
+    if (document.activeElement === typed) showInColumn(typed);
+  }
 
   // The question being asked, as the field's label.
   function ask(text) {
@@ -520,10 +548,11 @@ var slingshotPage = (function () {
     // The device pixels the picture may fill, and whether it is scaled by
     // whole numbers, as three ints at out.
     displayArea: function (out) {
-      // Measured once a change: reading the size lays the page out.
+      // Measured once a change: reading the size lays the page out. The
+      // box may be a fraction of a pixel wide; the picture never more.
       if (areaChanged || !area) {
-        var ratio = window.devicePixelRatio || 1;
-        area = [Math.floor(picture.clientWidth * ratio), Math.floor(picture.clientHeight * ratio)];
+        var ratio = window.devicePixelRatio || 1, box = picture.getBoundingClientRect();
+        area = [Math.floor(box.width * ratio + 0.01), Math.floor(box.height * ratio + 0.01)];
         areaChanged = false;
       }
       HEAP32[out >> 2] = area[0];

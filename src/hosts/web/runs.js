@@ -1,6 +1,6 @@
 // The page's side of keeping runs (src/programs/web_main.cpp): the help
-// panel, Save picture and Save table, and the table of the visit's runs,
-// kept on the device across reloads. The program hands over the table's
+// panel, Save picture and Save table, and the table of the runs finished
+// in this browser, kept on the device across reloads until cleared. The program hands over the table's
 // header, each run's start and each run's row; the files come from its own
 // code: the run's CSV as the render tool writes it, the screen's pixels,
 // which the browser's own PNG encoder turns into the picture.
@@ -39,17 +39,35 @@ var slingshotRuns = (function () {
     });
   }
 
+  // Whether the column beside the picture is wide enough to hold the help.
+  function roomBeside() {
+    var side = byId('side');
+    return side.getBoundingClientRect().left >= byId('picture').getBoundingClientRect().right &&
+      side.clientWidth >= 288;
+  }
+
+  // Help opens in the column, where it can stay open while the run goes on,
+  // or where there is no room there, over the picture until it is closed.
+  // Help again, Close or Esc closes it.
   function setUpHelp() {
-    var panel = byId('help-panel');
-    byId('show-help').addEventListener('click', function () {
-      if (panel.showModal) panel.showModal();
-      else panel.setAttribute('open', '');
+    var panel = byId('help-panel'), button = byId('show-help');
+    button.addEventListener('click', function () {
+      if (panel.open) return panel.close();
+      if (roomBeside()) panel.show();
+      else panel.showModal();
+      button.setAttribute('aria-expanded', 'true');
     });
-    byId('close-help').addEventListener('click', function () {
-      if (panel.close) panel.close();
-      else panel.removeAttribute('open');
+    byId('close-help').addEventListener('click', function () { panel.close(); });
+    panel.addEventListener('keydown', function (e) {
+      if (e.key === 'Escape' && panel.open) {
+        e.preventDefault();
+        panel.close();
+      }
     });
-    panel.addEventListener('close', function () { byId('show-help').focus(); });
+    panel.addEventListener('close', function () {
+      button.setAttribute('aria-expanded', 'false');
+      button.focus();
+    });
   }
 
   // ---- saving ----
@@ -68,6 +86,9 @@ var slingshotRuns = (function () {
     var a = document.createElement('a');
     a.href = URL.createObjectURL(blob);
     a.download = name;
+    // Its click is not the page's: that would move the focus to the keys
+    // field, away from the button just pressed.
+    a.addEventListener('click', function (e) { e.stopPropagation(); });
     document.body.appendChild(a);
     a.click();
     a.remove();
