@@ -183,10 +183,10 @@ TEST(SweepPlot, MarksEachChangeOfVerdictBetweenItsRuns) {
         // The shading of the runs where m3 falls back ends at the changes,
         // or at the plot's own edges.
         std::vector<double> edges;
-        for (const SweepPlot::Box& b : plot.back.boxes) {
-            if (b.ink != PlotInk::falls_back) continue;
-            edges.push_back(b.x);
-            edges.push_back(b.x + b.width);
+        for (const SweepPlot::Shape& s : plot.shapes) {
+            if (s.kind != SweepPlot::Kind::box || s.ink != PlotInk::falls_back || s.y1 != plot.top) continue;
+            edges.push_back(s.x1);
+            edges.push_back(s.x2);
         }
         for (const double x : plot.change_x) {
             EXPECT_TRUE(std::any_of(edges.begin(), edges.end(), [&](double e) { return std::fabs(e - x) < 1e-9; }))

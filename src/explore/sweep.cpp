@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace slingshot {
@@ -29,7 +28,13 @@ int decimals_of(std::string_view text) {
         after_point = static_cast<int>((e == std::string_view::npos ? text.size() : e) - point - 1);
     }
     long exponent = 0;
-    if (e != std::string_view::npos) exponent = std::strtol(std::string(text.substr(e + 1)).c_str(), nullptr, 10);
+    if (e != std::string_view::npos) {
+        const bool down = e + 1 < text.size() && text[e + 1] == '-';
+        for (std::size_t i = e + 1; i < text.size(); ++i) {
+            if (text[i] >= '0' && text[i] <= '9') exponent = std::min(exponent * 10 + (text[i] - '0'), 1000L);
+        }
+        if (down) exponent = -exponent;
+    }
     const long d = after_point - exponent;
     return d < 0 ? 0 : d > 99 ? 99 : static_cast<int>(d);
 }
@@ -39,10 +44,14 @@ int decimals_of(std::string_view text) {
 std::optional<long long> scaled(double value, int decimals) {
     const double s = value * static_cast<double>(power_of_ten(decimals));
     if (!(std::fabs(s) < 9e15)) return std::nullopt;
-    return std::llround(s);
+    return static_cast<long long>(std::floor(s + 0.5));
 }
 
 std::string seventeen(double v) { return general_text(v, 17); }
+
+// A whole number as text (exactly, below 2^53): the program's own decimal
+// text, which the page has anyway.
+std::string whole(long long n) { return fixed_text(static_cast<double>(n), 0); }
 
 } // namespace
 
@@ -50,9 +59,9 @@ std::string SweepRange::text(int k) const {
     const long long v = from + static_cast<long long>(k) * step;
     const long long unit = power_of_ten(decimals);
     const long long magnitude = v < 0 ? -v : v;
-    std::string text = (v < 0 ? "-" : "") + std::to_string(magnitude / unit);
+    std::string text = (v < 0 ? "-" : "") + whole(magnitude / unit);
     if (decimals > 0) {
-        std::string part = std::to_string(magnitude % unit);
+        std::string part = whole(magnitude % unit);
         text += '.';
         text += std::string(static_cast<std::size_t>(decimals) - part.size(), '0') + part;
     }
@@ -93,7 +102,7 @@ SweepParse parse_sweep(std::string_view text) {
     SweepRange range;
     range.which = *which;
     range.decimals = std::max({decimals_of(parts[0]), decimals_of(parts[1]), decimals_of(parts[2])});
-    if (range.decimals > most_decimals) return fail(say(Words::sweep_decimals, {{"decimals", std::to_string(most_decimals)}}));
+    if (range.decimals > most_decimals) return fail(say(Words::sweep_decimals, {{"decimals", whole(most_decimals)}}));
     const auto f = scaled(*from.value, range.decimals), t = scaled(*to.value, range.decimals),
                s = scaled(*step, range.decimals);
     if (!f || !t || !s) return fail(say(Words::sweep_digits));
@@ -102,10 +111,29 @@ SweepParse parse_sweep(std::string_view text) {
     range.to = *t;
     range.step = *s;
     if ((range.to - range.from) / range.step + 1 > most_sweep_runs) {
-        return fail(say(Words::sweep_too_many, {{"runs", std::to_string((range.to - range.from) / range.step + 1)},
-                                                {"most", std::to_string(most_sweep_runs)}}));
+        return fail(say(Words::sweep_too_many, {{"runs", whole((range.to - range.from) / range.step + 1)},
+                                                {"most", whole(most_sweep_runs)}}));
     }
     return {range, {}};
+}
+
+SweepRow sweep_row(const ScenarioChoice& base, const SweepRange& range, int k) {
+    ScenarioChoice choice = base;
+    SweepRow row;
+    row.text = range.text(k);
+    row.value = range.value(k);
+    value_of(choice.explored, range.which) = row.value;
+    ModelRun model(choice);
+    row.closest_distance = std::numeric_limits<double>::infinity();
+    while (!model.over()) {
+        const FrameObservables& f = model.advance();
+        if (row.closest_frame == 0 || f.d23 < row.closest_distance) {
+            row.closest_distance = f.d23;
+            row.closest_frame = f.frame;
+        }
+    }
+    row.figures = model.figures();
+    return row;
 }
 
 std::vector<SweepRow> run_sweep(const ScenarioChoice& base, const SweepRange& range,
@@ -113,22 +141,7 @@ std::vector<SweepRow> run_sweep(const ScenarioChoice& base, const SweepRange& ra
     std::vector<SweepRow> rows;
     rows.reserve(static_cast<std::size_t>(range.runs()));
     for (int k = 0; k < range.runs(); ++k) {
-        ScenarioChoice choice = base;
-        SweepRow row;
-        row.text = range.text(k);
-        row.value = range.value(k);
-        value_of(choice.explored, range.which) = row.value;
-        ModelRun model(choice);
-        row.closest_distance = std::numeric_limits<double>::infinity();
-        while (!model.over()) {
-            const FrameObservables& f = model.advance();
-            if (row.closest_frame == 0 || f.d23 < row.closest_distance) {
-                row.closest_distance = f.d23;
-                row.closest_frame = f.frame;
-            }
-        }
-        row.figures = model.figures();
-        rows.push_back(std::move(row));
+        rows.push_back(sweep_row(base, range, k));
         if (on_run) on_run(k + 1);
     }
     return rows;
@@ -157,7 +170,7 @@ std::string sweep_csv(const SweepRange& range, const std::vector<SweepRow>& rows
     std::string csv = std::string(info(range.which).name) + ",v3 str,v3 end,v3 escape,closest frame,closest distance,m3\n";
     for (const SweepRow& r : rows) {
         csv += r.text + ',' + seventeen(r.figures.v3_start) + ',' + seventeen(r.figures.v3_end) + ',' +
-               seventeen(r.figures.v3_escape) + ',' + std::to_string(r.closest_frame) + ',' +
+               seventeen(r.figures.v3_escape) + ',' + whole(r.closest_frame) + ',' +
                seventeen(r.closest_distance) + ',' + verdict_words(r.figures) + '\n';
     }
     return csv;

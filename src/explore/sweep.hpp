@@ -55,6 +55,10 @@ struct SweepRow {
     double closest_distance = 0.0;
 };
 
+// The k-th run of the range (from 0), from `base`: what a sweep made a
+// run at a time, as the page makes one between its frames, gives.
+SweepRow sweep_row(const ScenarioChoice& base, const SweepRange& range, int k);
+
 // The runs from `base` (the answers and any other values explored), the
 // swept value set to each of the range's; on_run, if given, hears of each
 // run done (1 to range.runs()).

@@ -33,7 +33,7 @@ double nice_step(double span, int most) {
 // The decimals a tick's number needs at that step.
 int step_decimals(double step) {
     int d = 0;
-    for (double s = step; d < 12 && std::fabs(s - std::round(s)) > 1e-9 * s; s *= 10.0) ++d;
+    for (double s = step; d < 12 && std::fabs(s - std::floor(s + 0.5)) > 1e-9 * s; s *= 10.0) ++d;
     return d;
 }
 
@@ -51,12 +51,6 @@ Ticks ticks_over(double from, double to, int most) {
     const double first = std::ceil(from / step - 1e-9);
     const double last = std::floor(to / step + 1e-9);
     return {first, step, static_cast<int>(last - first) + 1, step_decimals(step)};
-}
-
-// The value in the middle of the sorted values.
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 // The value and how it is measured: "m2's start angle in degrees".
@@ -92,19 +86,45 @@ std::string sweep_summary(const SweepRange& range, const std::vector<SweepRow>& 
     if (k < rows.size()) {
         const std::size_t more = verdict_changes(rows).size() - (most_spans - 1);
         text = say(more == 1 ? Words::sweep_one_more_change : Words::sweep_more_changes,
-                   {{"spans", text}, {"count", std::to_string(more)}, {"last", rows.back().text}});
+                   {{"spans", text}, {"count", fixed(static_cast<double>(more), 0)}, {"last", rows.back().text}});
     }
     return say(Words::sweep_summary, {{"spans", text}, {"what", measured_words(range.which)}});
 }
 
+namespace {
+
+// Adds shapes to a plot, out of line: every shape added inline cost the
+// page's WebAssembly a copy of a shape's making.
+struct Shapes {
+    std::vector<SweepPlot::Shape>& shapes;
+    [[gnu::noinline]] void shape(SweepPlot::Kind kind, PlotInk ink, double x1, double y1, double x2, double y2,
+                                 int width) {
+        shapes.push_back({kind, ink, x1, y1, x2, y2, width, {}, SweepPlot::Anchor::start, {}});
+    }
+    [[gnu::noinline]] void text(double x, double y, const std::string& words, SweepPlot::Anchor anchor) {
+        shapes.push_back({SweepPlot::Kind::text, PlotInk::ink, x, y, x, y, 1, words, anchor, {}});
+    }
+};
+
+} // namespace
+
 SweepPlot plot_sweep(const SweepRange& range, const std::vector<SweepRow>& rows, const std::string& base_words) {
+    using Kind = SweepPlot::Kind;
+    using Anchor = SweepPlot::Anchor;
     SweepPlot p;
     p.left = 80;
     p.right = plot_width - 24;
     p.top = 64;
     p.bottom = plot_height - 60;
     p.summary = sweep_summary(range, rows);
-    const std::string swept = measured_words(range.which);
+    auto& shapes = p.shapes;
+    Shapes draw{shapes};
+    const auto shape = [&](Kind kind, PlotInk ink, double x1, double y1, double x2, double y2, int width = 1) {
+        draw.shape(kind, ink, x1, y1, x2, y2, width);
+    };
+    const auto text = [&](double x, double y, const std::string& words, Anchor anchor = Anchor::start) {
+        draw.text(x, y, words, anchor);
+    };
 
     // Along: from the first value to the last (a sweep of one run, a step
     // either side of it).
@@ -117,16 +137,15 @@ SweepPlot plot_sweep(const SweepRange& range, const std::vector<SweepRow>& rows,
     }
 
     // Up: speeds from 0 to a round number above them, but no higher than
-    // three times the typical speed: a near collision can fling m3 away at
-    // many times that, and those runs are drawn at the top.
-    std::vector<double> speeds;
-    double highest = 0.0;
+    // twice the highest speed m3 is launched at or would need to escape at
+    // the end: a near collision can fling m3 away at many times that, and
+    // those runs are drawn at the top.
+    double highest = 0.0, usual = 0.0;
     for (const SweepRow& r : rows) {
-        const double s = std::max(r.figures.v3_end, r.figures.v3_escape);
-        speeds.push_back(s);
-        highest = std::max(highest, s);
+        highest = std::max({highest, r.figures.v3_end, r.figures.v3_escape});
+        usual = std::max({usual, r.figures.v3_start, r.figures.v3_escape});
     }
-    double ceiling = std::min(highest, 3.0 * median(speeds));
+    double ceiling = std::min(highest, 2.0 * usual);
     if (!(ceiling > 0.0)) ceiling = 1.0;
     const double y_step = nice_step(ceiling, 6);
     const double y_to = std::ceil(ceiling / y_step - 1e-9) * y_step;
@@ -140,9 +159,8 @@ SweepPlot plot_sweep(const SweepRange& range, const std::vector<SweepRow>& rows,
         }
         std::size_t end = k;
         while (end + 1 < rows.size() && !escapes(rows[end + 1].figures)) ++end;
-        const double x1 = std::max(p.left, p.x_of(rows[k].value - step / 2));
-        const double x2 = std::min(p.right, p.x_of(rows[end].value + step / 2));
-        p.back.boxes.push_back({x1, p.top, x2 - x1, p.bottom - p.top, PlotInk::falls_back});
+        shape(Kind::box, PlotInk::falls_back, std::max(p.left, p.x_of(rows[k].value - step / 2)), p.top,
+              std::min(p.right, p.x_of(rows[end].value + step / 2)), p.bottom);
         k = end + 1;
     }
 
@@ -150,62 +168,63 @@ SweepPlot plot_sweep(const SweepRange& range, const std::vector<SweepRow>& rows,
     const Ticks xt = ticks_over(p.x_from, p.x_to, 8);
     for (int k = 0; k < xt.count; ++k) {
         const double x = p.x_of(xt.at(k));
-        p.back.lines.push_back({x, p.top, x, p.bottom, PlotInk::grid});
-        p.back.lines.push_back({x, p.bottom, x, p.bottom + 5, PlotInk::ink});
-        p.back.texts.push_back({x, p.bottom + 16, fixed(xt.at(k), xt.decimals), SweepPlot::Anchor::middle});
+        shape(Kind::line, PlotInk::grid, x, p.top, x, p.bottom);
+        shape(Kind::line, PlotInk::ink, x, p.bottom, x, p.bottom + 5);
+        text(x, p.bottom + 16, fixed(xt.at(k), xt.decimals), Anchor::middle);
     }
     const Ticks yt = ticks_over(0.0, y_to, 6);
     for (int k = 0; k < yt.count; ++k) {
         const double y = y_of(yt.at(k));
-        p.back.lines.push_back({p.left, y, p.right, y, PlotInk::grid});
-        p.back.lines.push_back({p.left - 5, y, p.left, y, PlotInk::ink});
-        p.back.texts.push_back({p.left - 8, y, fixed(yt.at(k), yt.decimals), SweepPlot::Anchor::end});
+        shape(Kind::line, PlotInk::grid, p.left, y, p.right, y);
+        shape(Kind::line, PlotInk::ink, p.left - 5, y, p.left, y);
+        text(p.left - 8, y, fixed(yt.at(k), yt.decimals), Anchor::end);
     }
-    p.back.lines.push_back({p.left, p.bottom, p.right, p.bottom, PlotInk::ink});
-    p.back.lines.push_back({p.left, p.top, p.left, p.bottom, PlotInk::ink});
-    p.back.texts.push_back({(p.left + p.right) / 2, plot_height - 18.0, swept, SweepPlot::Anchor::middle});
-    p.back.texts.push_back({p.left, p.top - 14, say(Words::sweep_speed_axis), SweepPlot::Anchor::start});
-    p.back.texts.push_back({plot_width / 2.0, 14, say(Words::sweep_title, {{"what", say(info(range.which).words)}}),
-                            SweepPlot::Anchor::middle});
-    p.back.texts.push_back({plot_width / 2.0, 32, base_words, SweepPlot::Anchor::middle});
-
-    // The two speeds, a point a run; a speed above the top at the top.
-    const bool dots = rows.size() <= 60;
-    for (const auto& [ink, of] : {std::pair{PlotInk::v3_escape, &RunFigures::v3_escape},
-                                  std::pair{PlotInk::v3_end, &RunFigures::v3_end}}) {
-        SweepPlot::Path path{{}, ink, dots};
-        for (const SweepRow& r : rows) {
-            const double x = p.x_of(r.value), speed = r.figures.*of;
-            if (speed > y_to) {
-                path.points.push_back({x, p.top});
-                p.data.marks.push_back({x, p.top, ink});
-            } else {
-                path.points.push_back({x, y_of(speed)});
-            }
-        }
-        p.data.paths.push_back(std::move(path));
-    }
+    shape(Kind::line, PlotInk::ink, p.left, p.bottom, p.right, p.bottom);
+    shape(Kind::line, PlotInk::ink, p.left, p.top, p.left, p.bottom);
+    text((p.left + p.right) / 2, plot_height - 18.0, measured_words(range.which), Anchor::middle);
+    text(p.left, p.top - 14, say(Words::sweep_speed_axis));
+    text(plot_width / 2.0, 14, say(Words::sweep_title, {{"what", say(info(range.which).words)}}), Anchor::middle);
+    text(plot_width / 2.0, 32, base_words, Anchor::middle);
 
     // The changes of verdict, half way between the two runs.
     for (const int k : verdict_changes(rows)) {
         const double x = p.x_of((rows[k - 1].value + rows[k].value) / 2);
         p.change_x.push_back(x);
-        p.data.lines.push_back({x, p.top, x, p.bottom, PlotInk::change, 1, true});
+        shape(Kind::dashed, PlotInk::change, x, p.top, x, p.bottom);
     }
 
-    // The key, in the top right corner.
-    const bool clipped = !p.data.marks.empty();
+    // The two speeds, a point a run; a speed above the top at the top.
+    bool clipped = false;
+    for (const auto& [ink, of] : {std::pair{PlotInk::v3_escape, &RunFigures::v3_escape},
+                                  std::pair{PlotInk::v3_end, &RunFigures::v3_end}}) {
+        shape(Kind::path, ink, 0, 0, 0, 0, 2);
+        const std::size_t path = shapes.size() - 1;
+        for (const SweepRow& r : rows) {
+            const double x = p.x_of(r.value), speed = r.figures.*of;
+            shapes[path].points.push_back({x, speed > y_to ? p.top : y_of(speed)});
+            if (speed > y_to) {
+                shape(Kind::mark, ink, x, p.top, x, p.top);
+                clipped = true;
+            }
+        }
+        if (rows.size() <= 60) {
+            shape(Kind::dots, ink, 0, 0, 0, 0);
+            shapes.back().points = shapes[path].points;
+        }
+    }
+
+    // The key, in the corner that hides the fewest of the speeds' points,
+    // the top right one where none does.
     const double key_w = 200, key_h = clipped ? 96 : 78;
-    // In the corner that hides the fewest of the speeds' points, the top
-    // right one where none does.
     double kx = p.right - key_w - 8, ky = p.top + 8;
     std::size_t hidden = std::string::npos;
     for (const auto& [cx, cy] : {std::pair{p.right - key_w - 8, p.top + 8}, std::pair{p.left + 8, p.top + 8},
                                  std::pair{p.right - key_w - 8, p.bottom - key_h - 8},
                                  std::pair{p.left + 8, p.bottom - key_h - 8}}) {
         std::size_t n = 0;
-        for (const SweepPlot::Path& path : p.data.paths) {
-            for (const auto& pt : path.points) {
+        for (const SweepPlot::Shape& s : shapes) {
+            if (s.kind != Kind::path) continue;
+            for (const auto& pt : s.points) {
                 n += pt[0] >= cx - 4 && pt[0] <= cx + key_w + 4 && pt[1] >= cy - 4 && pt[1] <= cy + key_h + 4;
             }
         }
@@ -215,20 +234,20 @@ SweepPlot plot_sweep(const SweepRange& range, const std::vector<SweepRow>& rows,
             ky = cy;
         }
     }
-    p.key.boxes.push_back({kx, ky, key_w, key_h, PlotInk::paper});
-    p.key.boxes.push_back({kx, ky, key_w, key_h, PlotInk::ink, true});
-    const auto key_row = [&](int n) { return ky + 12 + 18 * n; };
-    p.key.lines.push_back({kx + 8, key_row(0), kx + 36, key_row(0), PlotInk::v3_end, 2});
-    p.key.texts.push_back({kx + 44, key_row(0), say(Words::sweep_key_end)});
-    p.key.lines.push_back({kx + 8, key_row(1), kx + 36, key_row(1), PlotInk::v3_escape, 2});
-    p.key.texts.push_back({kx + 44, key_row(1), say(Words::sweep_key_escape)});
-    p.key.boxes.push_back({kx + 8, key_row(2) - 6, 28, 12, PlotInk::falls_back});
-    p.key.texts.push_back({kx + 44, key_row(2), say(Words::sweep_key_falls_back)});
-    p.key.lines.push_back({kx + 22, key_row(3) - 7, kx + 22, key_row(3) + 7, PlotInk::change, 1, true});
-    p.key.texts.push_back({kx + 44, key_row(3), say(Words::sweep_key_changes)});
+    shape(Kind::box, PlotInk::paper, kx, ky, kx + key_w, ky + key_h);
+    shape(Kind::frame, PlotInk::ink, kx, ky, kx + key_w, ky + key_h);
+    const auto row = [&](int n) { return ky + 12 + 18 * n; };
+    shape(Kind::line, PlotInk::v3_end, kx + 8, row(0), kx + 36, row(0), 2);
+    text(kx + 44, row(0), say(Words::sweep_key_end));
+    shape(Kind::line, PlotInk::v3_escape, kx + 8, row(1), kx + 36, row(1), 2);
+    text(kx + 44, row(1), say(Words::sweep_key_escape));
+    shape(Kind::box, PlotInk::falls_back, kx + 8, row(2) - 6, kx + 36, row(2) + 6);
+    text(kx + 44, row(2), say(Words::sweep_key_falls_back));
+    shape(Kind::dashed, PlotInk::change, kx + 22, row(3) - 7, kx + 22, row(3) + 7);
+    text(kx + 44, row(3), say(Words::sweep_key_changes));
     if (clipped) {
-        p.key.marks.push_back({kx + 22, key_row(4), PlotInk::ink});
-        p.key.texts.push_back({kx + 44, key_row(4), say(Words::sweep_key_above)});
+        shape(Kind::mark, PlotInk::ink, kx + 22, row(4), kx + 22, row(4));
+        text(kx + 44, row(4), say(Words::sweep_key_above));
     }
     return p;
 }
@@ -261,50 +280,101 @@ std::string escaped(const std::string& text) {
 
 } // namespace
 
+namespace {
+
+// An SVG element at a time, its attributes appended to the one text: the
+// page carries this code, which a chain of string sums would make some
+// times larger.
+class Svg {
+public:
+    Svg& open(const char* name) {
+        text += '<';
+        text += name;
+        return *this;
+    }
+    Svg& at(const char* name, const std::string& value) {
+        text += ' ';
+        text += name;
+        text += "=\"";
+        text += value;
+        text += '"';
+        return *this;
+    }
+    Svg& at(const char* name, double value) { return at(name, number(value)); }
+    Svg& ink(const char* name, PlotInk ink) { return at(name, colour(ink)); }
+    void end() { text += "/>\n"; }
+    // Words inside the element, and its end.
+    void words(const char* name, const std::string& inside) {
+        text += '>';
+        text += escaped(inside);
+        text += "</";
+        text += name;
+        text += ">\n";
+    }
+    std::string text;
+};
+
+} // namespace
+
 std::string plot_svg(const SweepPlot& p) {
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(plot_width) +
-                      "\" height=\"" + std::to_string(plot_height) + "\" viewBox=\"0 0 " +
-                      std::to_string(plot_width) + " " + std::to_string(plot_height) +
-                      "\" role=\"img\" font-family=\"monospace\" font-size=\"14\">\n<title>" + escaped(p.summary) +
-                      "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"" + colour(PlotInk::paper) + "\"/>\n";
-    for (const SweepPlot::Layer* layer : {&p.back, &p.data, &p.key}) {
-        for (const SweepPlot::Box& b : layer->boxes) {
-            svg += "<rect x=\"" + number(b.x) + "\" y=\"" + number(b.y) + "\" width=\"" + number(b.width) +
-                   "\" height=\"" + number(b.height) + "\" " +
-                   (b.outline ? "fill=\"none\" stroke=\"" + colour(b.ink) + "\"" : "fill=\"" + colour(b.ink) + "\"") +
-                   "/>\n";
-        }
-        for (const SweepPlot::Line& l : layer->lines) {
-            svg += "<line x1=\"" + number(l.x1) + "\" y1=\"" + number(l.y1) + "\" x2=\"" + number(l.x2) +
-                   "\" y2=\"" + number(l.y2) + "\" stroke=\"" + colour(l.ink) + "\" stroke-width=\"" +
-                   std::to_string(l.width) + "\"" + (l.dashed ? " stroke-dasharray=\"6 4\"" : "") + "/>\n";
-        }
-        for (const SweepPlot::Path& path : layer->paths) {
-            svg += "<polyline fill=\"none\" stroke=\"" + colour(path.ink) + "\" stroke-width=\"2\" points=\"";
-            for (std::size_t i = 0; i < path.points.size(); ++i) {
-                svg += (i ? " " : "") + number(path.points[i][0]) + "," + number(path.points[i][1]);
+    Svg svg;
+    const std::string width = fixed(plot_width, 0), height = fixed(plot_height, 0);
+    svg.open("svg").at("xmlns", "http://www.w3.org/2000/svg").at("width", width);
+    svg.at("height", height)
+        .at("viewBox", "0 0 " + width + " " + height)
+        .at("role", "img").at("font-family", "monospace").at("font-size", "14");
+    svg.text += ">\n";
+    svg.open("title").words("title", p.summary);
+    svg.open("rect").at("width", "100%").at("height", "100%").ink("fill", PlotInk::paper).end();
+    for (const SweepPlot::Shape& s : p.shapes) {
+        switch (s.kind) {
+        case SweepPlot::Kind::box:
+        case SweepPlot::Kind::frame:
+            svg.open("rect").at("x", s.x1).at("y", s.y1).at("width", s.x2 - s.x1).at("height", s.y2 - s.y1);
+            if (s.kind == SweepPlot::Kind::frame) svg.at("fill", "none").ink("stroke", s.ink).end();
+            else svg.ink("fill", s.ink).end();
+            break;
+        case SweepPlot::Kind::line:
+        case SweepPlot::Kind::dashed:
+            svg.open("line").at("x1", s.x1).at("y1", s.y1).at("x2", s.x2).at("y2", s.y2).ink("stroke", s.ink);
+            svg.at("stroke-width", fixed(s.width, 0));
+            if (s.kind == SweepPlot::Kind::dashed) svg.at("stroke-dasharray", "6 4");
+            svg.end();
+            break;
+        case SweepPlot::Kind::path: {
+            std::string points;
+            for (const auto& pt : s.points) {
+                if (!points.empty()) points += ' ';
+                points += number(pt[0]);
+                points += ',';
+                points += number(pt[1]);
             }
-            svg += "\"/>\n";
-            if (!path.dots) continue;
-            for (const auto& pt : path.points) {
-                svg += "<circle cx=\"" + number(pt[0]) + "\" cy=\"" + number(pt[1]) + "\" r=\"3\" fill=\"" +
-                       colour(path.ink) + "\"/>\n";
-            }
+            svg.open("polyline").at("fill", "none").ink("stroke", s.ink).at("stroke-width", "2").at("points", points).end();
+            break;
         }
-        for (const SweepPlot::Mark& m : layer->marks) {
-            svg += "<path d=\"M" + number(m.x) + " " + number(m.y - 4) + "L" + number(m.x + 5) + " " +
-                   number(m.y + 5) + "L" + number(m.x - 5) + " " + number(m.y + 5) + "Z\" fill=\"" + colour(m.ink) +
-                   "\"/>\n";
+        case SweepPlot::Kind::dots:
+            for (const auto& pt : s.points) svg.open("circle").at("cx", pt[0]).at("cy", pt[1]).at("r", "3").ink("fill", s.ink).end();
+            break;
+        case SweepPlot::Kind::mark: {
+            const std::string below = number(s.y1 + 5);
+            svg.open("path")
+                .at("d", "M" + number(s.x1) + " " + number(s.y1 - 4) + "L" + number(s.x1 + 5) + " " + below + "L" +
+                             number(s.x1 - 5) + " " + below + "Z")
+                .ink("fill", s.ink)
+                .end();
+            break;
         }
-        for (const SweepPlot::Text& t : layer->texts) {
-            const char* anchor = t.anchor == SweepPlot::Anchor::start    ? "start"
-                                 : t.anchor == SweepPlot::Anchor::middle ? "middle"
-                                                                          : "end";
-            svg += "<text x=\"" + number(t.x) + "\" y=\"" + number(t.y) + "\" text-anchor=\"" + anchor +
-                   "\" dominant-baseline=\"central\">" + escaped(t.text) + "</text>\n";
+        case SweepPlot::Kind::text:
+            svg.open("text").at("x", s.x1).at("y", s.y1);
+            svg.at("text-anchor", s.anchor == SweepPlot::Anchor::start    ? "start"
+                                  : s.anchor == SweepPlot::Anchor::middle ? "middle"
+                                                                           : "end");
+            svg.at("dominant-baseline", "central").words("text", s.text);
+            break;
         }
     }
-    return svg + "</svg>\n";
+    svg.text += "</svg>\n";
+    return svg.text;
 }
 
 namespace {
@@ -323,11 +393,11 @@ public:
         at[1] = c.g;
         at[2] = c.b;
     }
-    void box(const SweepPlot::Box& b) {
-        const int x1 = at(b.x), y1 = at(b.y), x2 = at(b.x + b.width), y2 = at(b.y + b.height);
+    void box(double fx1, double fy1, double fx2, double fy2, PlotInk ink, bool outline) {
+        const int x1 = at(fx1), y1 = at(fy1), x2 = at(fx2), y2 = at(fy2);
         for (int y = y1; y <= y2; ++y) {
             for (int x = x1; x <= x2; ++x) {
-                if (!b.outline || y == y1 || y == y2 || x == x1 || x == x2) set(x, y, b.ink);
+                if (!outline || y == y1 || y == y2 || x == x1 || x == x2) set(x, y, ink);
             }
         }
     }
@@ -371,14 +441,14 @@ public:
         }
     }
     // The text's characters (UTF-8) a glyph each, as the screen draws them.
-    void text(const SweepPlot::Text& t) {
+    void text(double fx, double fy, const std::string& text, SweepPlot::Anchor anchor) {
         std::vector<char32_t> characters;
-        for (std::size_t pos = 0; pos < t.text.size();) characters.push_back(next_code_point(t.text, pos));
+        for (std::size_t pos = 0; pos < text.size();) characters.push_back(next_code_point(text, pos));
         const int n = static_cast<int>(characters.size());
-        int x = at(t.x) - (t.anchor == SweepPlot::Anchor::start    ? 0
-                           : t.anchor == SweepPlot::Anchor::middle ? n * glyph_width / 2
-                                                                    : n * glyph_width);
-        const int y = at(t.y) - glyph_height / 2;
+        int x = at(fx) - (anchor == SweepPlot::Anchor::start    ? 0
+                          : anchor == SweepPlot::Anchor::middle ? n * glyph_width / 2
+                                                                 : n * glyph_width);
+        const int y = at(fy) - glyph_height / 2;
         for (const char32_t c : characters) {
             const std::uint8_t* rows = glyph_for(c);
             for (int j = 0; j < glyph_height; ++j) {
@@ -400,20 +470,33 @@ private:
 
 std::vector<unsigned char> plot_rgb(const SweepPlot& p) {
     Canvas c;
-    for (const SweepPlot::Layer* layer : {&p.back, &p.data, &p.key}) {
-        for (const SweepPlot::Box& b : layer->boxes) c.box(b);
-        for (const SweepPlot::Line& l : layer->lines) c.line(l.x1, l.y1, l.x2, l.y2, l.ink, l.width, l.dashed);
-        for (const SweepPlot::Path& path : layer->paths) {
-            for (std::size_t i = 1; i < path.points.size(); ++i) {
-                const auto &a = path.points[i - 1], &b = path.points[i];
-                c.line(a[0], a[1], b[0], b[1], path.ink, 2, false);
+    for (const SweepPlot::Shape& s : p.shapes) {
+        switch (s.kind) {
+        case SweepPlot::Kind::box:
+        case SweepPlot::Kind::frame:
+            c.box(s.x1, s.y1, s.x2, s.y2, s.ink, s.kind == SweepPlot::Kind::frame);
+            break;
+        case SweepPlot::Kind::line:
+        case SweepPlot::Kind::dashed:
+            c.line(s.x1, s.y1, s.x2, s.y2, s.ink, s.width, s.kind == SweepPlot::Kind::dashed);
+            break;
+        case SweepPlot::Kind::path:
+            for (std::size_t i = 1; i < s.points.size(); ++i) {
+                const auto &a = s.points[i - 1], &b = s.points[i];
+                c.line(a[0], a[1], b[0], b[1], s.ink, 2, false);
             }
-            if (path.dots || path.points.size() == 1) {
-                for (const auto& pt : path.points) c.dot(pt[0], pt[1], path.ink);
-            }
+            if (s.points.size() == 1) c.dot(s.points[0][0], s.points[0][1], s.ink);
+            break;
+        case SweepPlot::Kind::dots:
+            for (const auto& pt : s.points) c.dot(pt[0], pt[1], s.ink);
+            break;
+        case SweepPlot::Kind::mark:
+            c.mark(s.x1, s.y1, s.ink);
+            break;
+        case SweepPlot::Kind::text:
+            c.text(s.x1, s.y1, s.text, s.anchor);
+            break;
         }
-        for (const SweepPlot::Mark& m : layer->marks) c.mark(m.x, m.y, m.ink);
-        for (const SweepPlot::Text& t : layer->texts) c.text(t);
     }
     return c.take();
 }

@@ -31,44 +31,28 @@ inline constexpr std::array<Rgb, 7> plot_colours = {{
 }};
 
 struct SweepPlot {
-    struct Box {
-        double x, y, width, height;
-        PlotInk ink;
-        bool outline = false; // a frame of 1 pixel, not filled
-    };
-    struct Line {
-        double x1, y1, x2, y2;
-        PlotInk ink;
-        int width = 1;
-        bool dashed = false;
-    };
-    struct Path { // a line through the points in order
-        std::vector<std::array<double, 2>> points;
-        PlotInk ink;
-        bool dots = false; // each point marked, for a sweep of few runs
-    };
-    struct Mark { // a point above the top, drawn at it: a small triangle
-        double x, y;
-        PlotInk ink;
+    // What is drawn, one shape after the other, each over those before.
+    enum class Kind {
+        box,    // filled, from (x1, y1) to (x2, y2)
+        frame,  // a box's outline, 1 pixel wide
+        line,   // from (x1, y1) to (x2, y2), `width` pixels wide
+        dashed, // the same, 6 pixels drawn, 4 left
+        path,   // a line 2 pixels wide through `points`, in order
+        dots,   // a dot at each of `points`, for a sweep of few runs
+        mark,   // a point above the top, drawn at it (x1, y1): a small triangle
+        text,   // `text` on one line, centred on y1, from, round or up to x1
     };
     enum class Anchor { start, middle, end };
-    struct Text { // one line, centred on y
-        double x, y;
+    struct Shape {
+        Kind kind;
+        PlotInk ink;
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        int width = 1;
         std::string text;
         Anchor anchor = Anchor::start;
+        std::vector<std::array<double, 2>> points;
     };
-
-    // What is drawn, in layers one over the other: in each its boxes, then
-    // its lines, paths, marks and texts.
-    struct Layer {
-        std::vector<Box> boxes;
-        std::vector<Line> lines;
-        std::vector<Path> paths;
-        std::vector<Mark> marks;
-        std::vector<Text> texts;
-    };
-    // The shading, grid, axes and words; the speeds and the changes; the key.
-    Layer back, data, key;
+    std::vector<Shape> shapes;
     std::string summary; // the plot in a sentence, for those who do not see it
 
     // The plot's area, and where a value lies along it.
