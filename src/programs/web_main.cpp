@@ -19,12 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "app/dialog.hpp"
 #include "app/main_cycle.hpp"
 #include "core/console.hpp"
 #include "files/runs_table.hpp"
 #include "files/screen_pixels.hpp"
 #include "follower/run_follower.hpp"
 #include "hosts/web/browser_host.hpp"
+#include "narration/picture_name.hpp"
+#include "words/words.hpp"
 
 namespace {
 
@@ -48,6 +51,14 @@ EM_JS(void, slingshot_page_play, (const std::int16_t* samples, int count, int mo
 EM_JS(int, slingshot_page_sound_heard, (), { return slingshotSound.heard() ? 1 : 0; });
 // A run is over: its row of the table of runs.
 EM_JS(void, slingshot_page_run_ended, (const char* row), { slingshotRuns.runEnded(UTF8ToString(row)); });
+// The page's language, as its html element names it: up to four letters,
+// the first in the lowest byte (emscripten's own string copy would add
+// more to the page than this).
+EM_JS(int, slingshot_page_language, (), {
+    var code = document.documentElement.lang, n = 0;
+    for (var i = Math.min(code.length, 4) - 1; i >= 0; --i) n = n * 256 + (code.charCodeAt(i) & 127);
+    return n;
+});
 // Puts the stack pointer back at `at`. ESC's exception is caught by
 // emscripten's script around the call it ends, which puts the stack
 // pointer back where it stood when that call was made; but a call that the
@@ -69,7 +80,7 @@ using slingshot::CycleEvent;
 void follow(BrowserHost& host, CycleEvent event, const slingshot::CycleProgress& progress) {
     switch (event) {
     case CycleEvent::question:
-        host.follow(BrowserHost::Moment::question, progress.question);
+        host.follow(BrowserHost::Moment::question, progress.question, slingshot::question_count);
         break;
     case CycleEvent::start_wait:
         host.follow(BrowserHost::Moment::start_wait);
@@ -130,6 +141,16 @@ struct PageOutlet : slingshot::RunOutlet {
     BrowserHost& host;
 };
 
+// The words in the page's language. Called from main, which catches ESC's
+// exception; kept apart and noexcept, it is called straight, not through
+// one of emscripten's trampolines, each of which the page would carry.
+[[gnu::noinline]] void choose_page_language() noexcept {
+    char language[5] = {};
+    auto code = static_cast<unsigned>(slingshot_page_language());
+    for (int i = 0; i < 4 && code != 0; ++i, code >>= 8) language[i] = static_cast<char>(code & 127);
+    slingshot::choose_language(language);
+}
+
 } // namespace
 
 extern "C" {
@@ -157,9 +178,18 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* slingshot_page_screen_rgba() {
 } // extern "C"
 
 int main() {
+    choose_page_language();
     slingshot_page_sound_rate(slingshot::sound_rate);
     slingshot_page_set_up_runs(slingshot::runs_table_header);
     slingshot::BrowserHost host;
+    // The picture is named from the cycle's moments.
+    struct : BrowserHost::PictureName {
+        slingshot::PictureName name;
+        std::string text() const override { return name.text(); }
+        unsigned changes() const override { return name.changes(); }
+        void program_ended() override { name.program_ended(); }
+    } picture;
+    host.name_picture_by(picture);
     PageOutlet outlet(host);
     slingshot::RunFollower follower(&outlet);
     last_run = &follower;
@@ -168,6 +198,7 @@ int main() {
     // the field after its number has.
     progress.listener = [&](CycleEvent event, const slingshot::CycleProgress& now) {
         follow(host, event, now);
+        picture.name.follow(event, now);
         follower.follow(event, now);
     };
     for (;;) {

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """What tools/make_words.py makes of tables of words: English's with another
-language beside it, and each way another language's table can be wrong.
+language beside it, and each way another language's table can be wrong;
+and the page in another language (tools/page_words.py): every word of its
+shell and script its own, and the help in its words.
 
-usage: word_tables_test.py MAKE_WORDS.py en.words"""
+usage: word_tables_test.py SOURCE_DIR"""
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -13,7 +16,12 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(here, "..", "support")]
 from harness import expect, run_cases  # noqa: E402
 
-MAKE, ENGLISH = sys.argv[1], sys.argv[2]
+SOURCE = sys.argv[1]
+MAKE = os.path.join(SOURCE, "tools", "make_words.py")
+PAGE_WORDS = os.path.join(SOURCE, "tools", "page_words.py")
+PSEUDO = os.path.join(SOURCE, "tests", "support", "pseudo_words.py")
+ENGLISH = os.path.join(SOURCE, "src", "words", "en.words")
+WEB = os.path.join(SOURCE, "src", "hosts", "web")
 
 
 def made(tables):
@@ -60,8 +68,34 @@ def the_programs_table_is_taken():
     expect(status == 0, "src/words/en.words refused: %s" % err)
 
 
+def the_page_in_another_language():
+    with tempfile.TemporaryDirectory() as d:
+        xx = os.path.join(d, "xx.words")
+        subprocess.run([sys.executable, PSEUDO, ENGLISH, xx], check=True)
+        for name in ("shell.html", "page.js", "runs.js", "sound.js", "start.js"):
+            out = os.path.join(d, name)
+            r = subprocess.run([sys.executable, PAGE_WORDS, "xx", os.path.join(SOURCE, "README.md"),
+                                os.path.join(WEB, name), out, ENGLISH, xx], capture_output=True, text=True)
+            expect(r.returncode == 0, "%s: %s" % (name, r.stderr))
+            text = open(out, encoding="utf-8").read()
+            left = re.findall(r"\{\{[a-z_.]+\}\}", text)
+            expect(not left, "%s: words not put in: %s" % (name, left))
+            if name.endswith(".js"):
+                r = subprocess.run(["node", "--check", out], capture_output=True, text=True)
+                expect(r.returncode == 0, "%s in another language is no script: %s" % (name, r.stderr))
+        shell = open(os.path.join(d, "shell.html"), encoding="utf-8").read()
+        expect('<html lang="xx">' in shell, "the page does not say its language")
+        expect("<title>[Sling shot]</title>" in shell and ">[Save picture]</button>" in shell,
+               "the shell's words are not the language's")
+        runs = open(os.path.join(d, "runs.js"), encoding="utf-8").read()
+        expect("#### [The four questions]\\n\\n- [Each answer is a line" in runs and
+               '- ["Sling shot speed up ?" Enter' in runs and "{question}" not in runs and
+               "0.35 apart" in runs and "(370, 425)" in runs,
+               "the help is not the language's, its figures the README's")
+
+
 CASES = [(f.__name__.replace("_", " "), f) for f in (a_second_language_is_taken, what_is_refused,
-                                                    the_programs_table_is_taken)]
+                                                    the_programs_table_is_taken, the_page_in_another_language)]
 
 if __name__ == "__main__":
     sys.exit(run_cases(CASES, lambda name, f: f(), 1))

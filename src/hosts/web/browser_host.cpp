@@ -54,8 +54,8 @@ EM_JS(void, slingshot_page_say, (const char* text), { slingshotPage.say(UTF8ToSt
 EM_JS(void, slingshot_page_ask, (const char* text), { slingshotPage.ask(UTF8ToString(text)); });
 EM_JS(void, slingshot_page_echo, (const char* text), { slingshotPage.echo(UTF8ToString(text)); });
 // The moment the cycle has come to, as BrowserHost::Moment numbers them.
-EM_JS(void, slingshot_page_follow, (int stage, int n), {
-    slingshotPage.follow(['question', 'start', 'run', 'paused', 'end'][stage], n);
+EM_JS(void, slingshot_page_follow, (int stage, int n, int count), {
+    slingshotPage.follow(['question', 'start', 'run', 'paused', 'end'][stage], n, count);
 });
 EM_JS(void, slingshot_page_describe, (const char* text), { slingshotPage.describe(UTF8ToString(text)); });
 // The screen as shown is at `colours` from now on, a colour number a pixel,
@@ -149,7 +149,9 @@ void BrowserHost::show(Screen& screen) {
     for (const PixelRect& r : changed.rects()) put(display_->picture_rect(r));
 }
 
-void BrowserHost::follow(Moment moment, int question) { slingshot_page_follow(static_cast<int>(moment), question); }
+void BrowserHost::follow(Moment moment, int question, int questions) {
+    slingshot_page_follow(static_cast<int>(moment), question, questions);
+}
 
 void BrowserHost::say(const std::string& message) { slingshot_page_say(message.c_str()); }
 
@@ -159,19 +161,19 @@ void BrowserHost::ask(const std::string& question) {
 }
 
 void BrowserHost::tell_page(bool frames_running) {
-    if (spoken_.typed() != echoed_) {
-        echoed_ = spoken_.typed();
+    if (echo_.typed() != echoed_) {
+        echoed_ = echo_.typed();
         slingshot_page_echo(echoed_.c_str());
     }
     // While frames follow each other at the display's rate, the picture's
     // name (its frame number) changes a few times a second, not every
     // frame: no one hears it faster, and each change costs the page a new
     // name in its accessibility tree. Any other wait names it at once.
-    if (spoken_.changes() == description_changes_) return;
+    if (!picture_ || picture_->changes() == description_changes_) return;
     const double now = slingshot_page_now_ms();
     if (frames_running && now - described_ms_ < describe_every_ms) return;
-    description_changes_ = spoken_.changes();
-    if (std::string text = spoken_.description(); text != described_) {
+    description_changes_ = picture_->changes();
+    if (std::string text = picture_->text(); text != described_) {
         described_ = std::move(text);
         described_ms_ = now;
         slingshot_page_describe(described_.c_str());
@@ -181,7 +183,7 @@ void BrowserHost::tell_page(bool frames_running) {
 void BrowserHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
     pump(keys);
     show(screen);
-    spoken_.waiting(what);
+    echo_.waiting(what);
     tell_page(what == WaitFor::refresh);
     switch (what) {
     case WaitFor::key:
@@ -200,7 +202,8 @@ void BrowserHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
 
 void BrowserHost::wait_for_restart(Screen& screen) {
     show(screen);
-    spoken_.program_ended();
+    echo_.program_ended();
+    if (picture_) picture_->program_ended();
     tell_page(false);
     // Drawn again meanwhile whenever the page's area changes.
     while (slingshot_page_wait_for_restart() == 0) show(screen);

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "core/host.hpp"
-#include "hosts/web/spoken_text.hpp"
+#include "hosts/web/typed_echo.hpp"
 #include "view/scaler.hpp"
 
 namespace slingshot {
@@ -28,18 +28,31 @@ public:
     void pump(KeyQueue& keys) override;
     void wait(Screen& screen, KeyQueue& keys, WaitFor what) override;
     std::uint64_t clock_ticks() override;
-    TextListener* text_listener() override { return &spoken_; }
+    TextListener* text_listener() override { return &echo_; }
 
     // Where the cycle stands, as far as the page's keys field and buttons
     // go; the values are the page's own (page.js, follow).
     enum class Moment { question = 0, start_wait = 1, running = 2, paused = 3, end_wait = 4 };
-    // The cycle has come to `moment` (question number `question`): the
-    // page shows the keys field and the buttons of that moment.
-    void follow(Moment moment, int question = 0);
+    // The cycle has come to `moment` (question number `question` of
+    // `questions`): the page shows the keys field and the buttons of that
+    // moment.
+    void follow(Moment moment, int question = 0, int questions = 0);
     // Says a message: in the page's live region and as its caption.
     void say(const std::string& message);
     // Says a question and labels the keys field with it.
     void ask(const std::string& question);
+
+    // What the picture is named for what it shows, made by the program from
+    // the cycle's moments; the page is handed it at the waits.
+    struct PictureName {
+        virtual ~PictureName() = default;
+        virtual std::string text() const = 0;
+        // How many times the name has changed (or been set again).
+        virtual unsigned changes() const = 0;
+        // The program has ended: the name says so.
+        virtual void program_ended() = 0;
+    };
+    void name_picture_by(PictureName& name) { picture_ = &name; }
 
     // After the program has ended: shows its last screen and the page's
     // line saying so, and returns once the user asks for a new start.
@@ -77,10 +90,11 @@ private:
     ScaleRule display_rule_ = ScaleRule::fit;
     WindowLayout display_layout_;
     double start_ms_ = 0.0;
-    SpokenText spoken_;
+    TypedEcho echo_;
+    PictureName* picture_ = nullptr;
     std::string described_;
     double described_ms_ = 0.0;
-    unsigned description_changes_ = 0; // spoken_.changes() when last looked at
+    unsigned description_changes_ = 0; // picture_->changes() when last looked at
     std::string echoed_;
 };
 

@@ -226,9 +226,9 @@ var slingshotPage = (function () {
     if (document.documentElement.classList.contains('touch')) return;
     document.documentElement.classList.add('touch');
     document.getElementById('help-keys').textContent =
-      'Tap Y or N, then Enter, to answer; Go or a tap on the picture starts; S pauses and steps; Esc ends.';
+      '{{page.help_keys_touch}}';
     document.getElementById('ended-text').textContent =
-      'The program has ended. Tap Start again or the picture to start it again.';
+      '{{page.ended_touch}}';
     fit();
   }
 
@@ -239,8 +239,8 @@ var slingshotPage = (function () {
     var name = function () {
       for (var i = 0; i < buttons.length; ++i) {
         var full = !!document.fullscreenElement;
-        buttons[i].setAttribute('aria-label', full ? 'Leave full screen' : 'Full screen');
-        if (buttons[i].id === 'full-screen') buttons[i].textContent = full ? 'Leave full screen' : 'Full screen';
+        buttons[i].setAttribute('aria-label', full ? '{{page.leave_full_screen}}' : '{{page.full_screen}}');
+        if (buttons[i].id === 'full-screen') buttons[i].textContent = full ? '{{page.leave_full_screen}}' : '{{page.full_screen}}';
       }
     };
     for (var i = 0; i < buttons.length; ++i) {
@@ -346,11 +346,11 @@ var slingshotPage = (function () {
     end: ['next', 'end'],
   };
   var stageLabels = {
-    question: 'Answer',
-    start: 'Keys: any key starts the run, S pauses it, Esc ends the program',
-    run: 'Keys: S pauses the run, Esc ends the program',
-    paused: 'Keys: S steps one frame, any other key resumes the run',
-    end: 'Keys: any key asks the questions again, Esc ends the program',
+    question: '{{page.answer}}',
+    start: '{{page.keys_start}}',
+    run: '{{page.keys_run}}',
+    paused: '{{page.keys_paused}}',
+    end: '{{page.keys_end}}',
   };
   // What each button sends: Start, Resume and Start again are the Go key.
   var buttonKeys = { start: otherKey, pause: utf8('s'), step: utf8('s'), resume: otherKey, next: otherKey, end: [27] };
@@ -380,8 +380,11 @@ var slingshotPage = (function () {
 
   function shown(element) { return !!element && !element.hidden && element.getClientRects().length > 0; }
 
-  // The cycle has come to `stageName` (question `n` for a question).
-  function follow(stageName, n) {
+  // The cycle has come to `stageName` (question `n` of `count` for a
+  // question; the count as the program last gave it when not given).
+  var questionCount = 0;
+  function follow(stageName, n, count) {
+    if (count) questionCount = count;
     if (!typed) return;
     stageNow = stageName;
     var wanted = stageButtons[stageName] || [];
@@ -391,7 +394,7 @@ var slingshotPage = (function () {
     });
     controls.hidden = stageName === 'ended';
     if (stageName !== 'question') setTypedLabel(stageLabels[stageName] || '');
-    else setTypedLabel('Answer to question ' + n + ' of 4');
+    else setTypedLabel('{{page.answer_to_question}}'.replace('{n}', n).replace('{count}', questionCount));
     echoed = '';
     typed.value = '';
     // The focus never stays on what is no longer shown.

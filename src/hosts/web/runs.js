@@ -183,8 +183,7 @@ var slingshotRuns = (function () {
       note.hidden = true;
     } catch (e) {
       if (lasting) {
-        note.textContent = 'This table lasts only for this visit: the browser would not keep it (' +
-          (e && e.name ? e.name : 'storage refused') + ').';
+        note.textContent = '{{page.runs_not_kept}}'.replace('{why}', e && e.name ? e.name : '{{page.storage_refused}}');
         note.hidden = false;
       }
       lasting = false;
@@ -249,7 +248,7 @@ var slingshotRuns = (function () {
   function setUp() {
     if (ready) return;
     ready = true;
-    showHelpText(typeof slingshotHelp === 'string' ? slingshotHelp : '');
+    showHelpText('{{page_help}}');
     setUpHelp();
     byId('save-picture').addEventListener('click', savePicture);
     byId('save-table').addEventListener('click', saveTable);
@@ -269,8 +268,9 @@ var slingshotRuns = (function () {
   }
 
   return {
-    // The help comes with the page (slingshotHelp, put in by the build
-    // from the program's own help); the table's header from the program.
+    // The help comes with the page (put in by the build from the
+    // program's own help, tools/page_words.py); the table's header from
+    // the program.
     // They are set up once the program has shown its first question: the
     // help's elements and the stored table (the device's storage, read
     // for the first time) would hold it up by some milliseconds.

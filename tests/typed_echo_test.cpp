@@ -5,15 +5,16 @@
 
 #include "app/main_cycle.hpp"
 #include "hosts/headless/headless_host.hpp"
-#include "hosts/web/spoken_text.hpp"
+#include "hosts/web/typed_echo.hpp"
+#include "narration/picture_name.hpp"
 
 namespace slingshot {
 namespace {
 
 // The headless host, listening as the page's host does: what the program
-// writes goes to the spoken text, and each wait is told to it first.
+// writes goes to the keys field's echo, and each wait is told to it first.
 struct ListeningHost : HeadlessHost {
-    SpokenText spoken;
+    TypedEcho spoken;
     // What the keys field showed at the waits for a key, each change once.
     std::vector<std::string> typed;
     TextListener* text_listener() override { return &spoken; }
@@ -35,6 +36,9 @@ Heard hear(std::initializer_list<std::string> keys, int pause_at, const std::vec
     ListeningHost host;
     Console console(host);
     CycleProgress progress;
+    // The picture named as the page names it, from the cycle's moments.
+    PictureName picture;
+    progress.listener = [&](CycleEvent event, const CycleProgress& at) { picture.follow(event, at); };
     Heard heard;
     bool paused = false;
     int last_frame = -1;
@@ -42,7 +46,7 @@ Heard hear(std::initializer_list<std::string> keys, int pause_at, const std::vec
         if (progress.stage == Stage::run && progress.frame != last_frame) {
             last_frame = progress.frame;
             for (int f : describe_at_frames) {
-                if (f == progress.frame) heard.descriptions.push_back(host.spoken.description());
+                if (f == progress.frame) heard.descriptions.push_back(picture.text());
             }
             if (progress.frame == pause_at && !paused) {
                 paused = true;
@@ -51,7 +55,7 @@ Heard hear(std::initializer_list<std::string> keys, int pause_at, const std::vec
         }
         if (progress.stage == Stage::end_wait && (heard.descriptions.empty() ||
                                                   heard.descriptions.back().rfind("Sling shot: the report", 0) != 0)) {
-            heard.descriptions.push_back(host.spoken.description());
+            heard.descriptions.push_back(picture.text());
         }
     };
     host.type_each(keys);
@@ -63,7 +67,7 @@ Heard hear(std::initializer_list<std::string> keys, int pause_at, const std::vec
     return heard;
 }
 
-TEST(SpokenText, ThePictureIsNamedForWhatItShows) {
+TEST(PictureName, ThePictureIsNamedForWhatItShows) {
     // Speed down, small scale, fast, m3 mass 0; paused at frame 100, one
     // step, resumed; the report; the next cycle's first question; ESC.
     const Heard h = hear({"n", "\r", "\r", "n", "\r", "\r", "x", "s", "x", "q", "\x1b"}, 100, {50, 101, 300});
@@ -76,7 +80,38 @@ TEST(SpokenText, ThePictureIsNamedForWhatItShows) {
     EXPECT_EQ(h.descriptions, described);
 }
 
-TEST(SpokenText, TheKeysFieldShowsTheAnswerAsTheScreenEchoesIt) {
+// At each wait for a key, before the run: the question asked, then the
+// start wait's last hint; and once the program has ended, that.
+TEST(PictureName, EachQuestionAndTheStartWaitAreNamedAsTheScreenWritesThem) {
+    HeadlessHost host;
+    Console console(host);
+    CycleProgress progress;
+    PictureName picture;
+    progress.listener = [&](CycleEvent event, const CycleProgress& at) { picture.follow(event, at); };
+    std::vector<std::string> named;
+    host.on_show = [&](HeadlessHost&) {
+        if (progress.stage != Stage::run && (named.empty() || named.back() != picture.text())) {
+            named.push_back(picture.text());
+        }
+    };
+    host.type_each({"\r", "n", "\r", "\r", "\r", "\x1b"});
+    try {
+        main_cycle(console, &progress);
+    } catch (const ProgramEnded&) {
+    }
+    picture.program_ended();
+    named.push_back(picture.text());
+    EXPECT_EQ(named, (std::vector<std::string>{
+                         "Sling shot, a question: Sling shot speed up ? (Y or N)",
+                         "Sling shot, a question: Small scale effect ?(Y or N)",
+                         "Sling shot, a question: Slow update ? (Y or N)",
+                         "Sling shot, a question: Mass of m3 = 0 ? (Y or N)",
+                         "Sling shot, the questions: Select any key to start simulation",
+                         "Sling shot: the program has ended",
+                     }));
+}
+
+TEST(TypedEcho, TheKeysFieldShowsTheAnswerAsTheScreenEchoesIt) {
     struct Case {
         const char* name;
         std::initializer_list<std::string> keys;
