@@ -84,7 +84,8 @@ std::string one_line(const char* text) {
         const auto sentence = line.rfind(". ", line.size() - no_reason.size());
         line.erase(sentence == std::string::npos ? 0 : sentence);
         if (line.starts_with("Error: ")) line.erase(0, 7);
-        line += line.empty() ? "no reason given" : ", with no reason given";
+        line = line.empty() ? say(Words::window_speak_no_reason)
+                            : say(Words::window_speak_no_reason_after, {{"why", line}});
     }
     return line;
 }
