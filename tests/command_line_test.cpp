@@ -40,6 +40,13 @@ std::set<std::string> usage_options(const std::string& usage) {
     return found;
 }
 
+// The arguments as a shell would show them, for a case's trace.
+std::string command_line(const std::vector<std::string>& args) {
+    std::string line;
+    for (const std::string& a : args) line += " " + a;
+    return line;
+}
+
 TEST(WindowCommandLine, EverySpellingTheHelpListsDoesWhatItSays) {
     using Check = std::function<bool(const WindowCommand&)>;
     // Each spelling, what follows it, and what it asks for.
@@ -113,9 +120,7 @@ TEST(WindowCommandLine, OptionsTogetherAndWhatIsWrong) {
         {{"--m2-angles=5"}, "unknown option '--m2-angles=5'", false, false, false, false, "", WindowCommand::Ask::run},
     };
     for (const auto& c : cases) {
-        std::string line;
-        for (const std::string& a : c.args) line += " " + a;
-        SCOPED_TRACE(line);
+        SCOPED_TRACE(command_line(c.args));
         const WindowCommand got = parse_window_command(c.args);
         EXPECT_EQ(got.error, c.error);
         if (!c.error.empty()) continue;
@@ -282,9 +287,7 @@ TEST(RenderCommandLine, EveryOptionAndWhatIsWrong) {
          {}, {}, false, 0},
     };
     for (const auto& c : cases) {
-        std::string line;
-        for (const std::string& a : c.args) line += " " + a;
-        SCOPED_TRACE(line);
+        SCOPED_TRACE(command_line(c.args));
         const RenderCommand got = parse_render_command(c.args);
         EXPECT_EQ(got.error, c.error);
         if (!c.error.empty()) continue;

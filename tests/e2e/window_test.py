@@ -795,9 +795,13 @@ RUNS_HEADER = "speed,scale,update,mass m3,v3 str,v3 end,v3 escape,start angle m2
 
 
 def disk_audio(case):
-    """What makes SDL play into a file of the case's own."""
+    """What makes SDL play into a file of the case's own. The driver writes
+    a buffer every 10 ms, twice as fast as it plays: at its own pace (every
+    21 ms) a machine busy with two checks side by side starved its thread
+    until a quarter of a second was queued, and the window, as it should,
+    dropped what came faster than it played; the files then missed samples."""
     path = os.path.join(tempfile.gettempdir(), "slingshot-window-%s-%d.raw" % (case, os.getpid()))
-    return {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": path}
+    return {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": path, "SDL_DISKAUDIODELAY": "10"}
 
 
 def disk_sound(p):

@@ -280,7 +280,11 @@ class Program:
                 return int(now)
             last = now
             time.sleep(0.1)
-        raise RuntimeError("no window appeared")
+        # What there is to see of it, for the failure's message.
+        hidden = self._xdotool("search", "--all", "--pid", str(self.proc.pid), check=False).stdout.split()
+        raise RuntimeError("no window appeared within %d s; the program still runs, with %s; its standard error: %s"
+                           % (timeout, "windows %s, none of them shown" % " ".join(hidden) if hidden else "no window",
+                              self.stderr_text().strip() or "(empty)"))
 
     def keys(self, *names):
         # No window manager: focus works, activation does not.
