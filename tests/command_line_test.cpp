@@ -231,7 +231,8 @@ TEST(RenderKeyNames, OneCharacterIsItselfAndAnythingElseIsNoKey) {
 }
 
 TEST(RenderCommandLine, EveryOptionAndWhatIsWrong) {
-    EXPECT_EQ(usage_options(render_usage()), (std::set<std::string>{"--cursor", "--match", "--sweep"}));
+    EXPECT_EQ(usage_options(render_usage()),
+              (std::set<std::string>{"--cursor", "--energy", "--match", "--seen-from-m2", "--sweep"}));
     const struct {
         std::vector<std::string> args;
         std::string error;
@@ -239,6 +240,7 @@ TEST(RenderCommandLine, EveryOptionAndWhatIsWrong) {
         RenderOutput output;
         bool cursor;
         std::size_t keys;
+        RenderDrawing drawing = RenderDrawing::none;
     } cases[] = {
         {{"out.png", "Return"}, "", RenderCommand::Ask::render, RenderOutput::png, false, 1},
         {{"--cursor", "OUT.PNG"}, "", RenderCommand::Ask::render, RenderOutput::png, true, 0},
@@ -246,6 +248,10 @@ TEST(RenderCommandLine, EveryOptionAndWhatIsWrong) {
         {{"a.csv"}, "", RenderCommand::Ask::render, RenderOutput::csv, false, 0},
         {{"a.Txt"}, "", RenderCommand::Ask::render, RenderOutput::txt, false, 0},
         {{"a.wav", "space"}, "", RenderCommand::Ask::render, RenderOutput::wav, false, 1},
+        {{"--seen-from-m2", "a.svg", "n"}, "", RenderCommand::Ask::render, RenderOutput::svg, false, 1,
+         RenderDrawing::seen_from_m2},
+        {{"--energy", "--energy", "A.SVG"}, "", RenderCommand::Ask::render, RenderOutput::svg, false, 0,
+         RenderDrawing::energy},
         {{"--match", "c.png", "@?:S"}, "", RenderCommand::Ask::match, RenderOutput::png, false, 1},
         {{"--", "-x.png", "-"}, "", RenderCommand::Ask::render, RenderOutput::png, false, 1},
         {{"--help"}, "", RenderCommand::Ask::help, RenderOutput::png, false, 0},
@@ -257,10 +263,21 @@ TEST(RenderCommandLine, EveryOptionAndWhatIsWrong) {
         {{"--match"}, "no capture to match given", {}, {}, false, 0},
         {{"--help", "x"}, "unexpected argument 'x' after '--help'", {}, {}, false, 0},
         {{"--fast", "a.png"}, "unknown option '--fast'", {}, {}, false, 0},
-        {{"a.jpg"}, "cannot tell what to write to 'a.jpg': OUT must end in .png, .gif, .csv, .txt or .wav", {}, {},
+        {{"a.jpg"}, "cannot tell what to write to 'a.jpg': OUT must end in .png, .gif, .csv, .txt, .wav or .svg", {},
+         {}, false, 0},
+        {{"dir.png/a"},
+         "cannot tell what to write to 'dir.png/a': OUT must end in .png, .gif, .csv, .txt, .wav or .svg",
+         {},
+         {},
+         false,
+         0},
+        {{"a.svg"}, "say which drawing to write to 'a.svg': --seen-from-m2 or --energy", {}, {}, false, 0},
+        {{"--energy", "--seen-from-m2", "a.svg"}, "--seen-from-m2 and --energy are two drawings; give one", {}, {},
          false, 0},
-        {{"dir.png/a"}, "cannot tell what to write to 'dir.png/a': OUT must end in .png, .gif, .csv, .txt or .wav",
-         {}, {}, false, 0},
+        {{"--seen-from-m2", "a.csv"}, "--seen-from-m2 draws into a .svg, not 'a.csv'", {}, {}, false, 0},
+        {{"--energy", "a.png"}, "--energy draws into a .svg, not 'a.png'", {}, {}, false, 0},
+        {{"--cursor", "--energy", "a.svg"}, "--cursor draws the cursor into a picture; a .svg has none", {}, {},
+         false, 0},
         {{"--match", "c.gif"}, "--match compares with a .png capture, not 'c.gif'", {}, {}, false, 0},
         {{"--cursor", "a.csv"}, "--cursor draws the cursor into a picture; a .csv has none", {}, {}, false, 0},
         {{"--cursor", "a.txt"}, "--cursor draws the cursor into a picture; a .txt has none", {}, {}, false, 0},
@@ -281,8 +298,10 @@ TEST(RenderCommandLine, EveryOptionAndWhatIsWrong) {
          "--cursor draws the cursor into the screen; a sweep's plot has none", {}, {}, false, 0},
         {{"--match", "--sweep", "m2-mass=0:1:1", "s.png"},
          "--match compares a capture with a screen; a sweep has none", {}, {}, false, 0},
-        {{"a.svg"}, "cannot tell what to write to 'a.svg': OUT must end in .png, .gif, .csv, .txt or .wav", {}, {},
-         false, 0},
+        {{"--sweep", "m2-mass=0:1:1", "--energy", "s.svg"},
+         "--sweep draws its own plot; --seen-from-m2 and --energy draw a run", {}, {}, false, 0},
+        {{"--energy", "--m2-angle", "120", "e.svg", "space"}, "", RenderCommand::Ask::render, RenderOutput::svg, false,
+         1, RenderDrawing::energy},
         {{"--m2-angle", "x", "a.png"}, "m2-angle must be a number from 0 to 360 (m2's start angle in degrees), not 'x'",
          {}, {}, false, 0},
     };
@@ -296,6 +315,7 @@ TEST(RenderCommandLine, EveryOptionAndWhatIsWrong) {
         EXPECT_EQ(got.output, c.output);
         EXPECT_EQ(got.cursor, c.cursor);
         EXPECT_EQ(got.keys.size(), c.keys);
+        EXPECT_EQ(got.drawing, c.drawing);
     }
 }
 

@@ -39,7 +39,8 @@ struct CycleProgress {
     // The model's figures of that frame and the bodies after it.
     FrameObservables observed;
     BodyState state;
-    // The run's constants, and the bodies as it started, once it has.
+    // The run's constants, and the bodies as it started, once it has; kept
+    // until the next run starts.
     Scenario scenario;
     BodyState start;
     // During the dialog: the question asked last (from 1), and the answer

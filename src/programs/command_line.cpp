@@ -202,11 +202,18 @@ RenderCommand parse_render_command(const std::vector<std::string>& args) {
             sweep = true;
         } else if (start_value_option(args, i, c.explored, c.error)) {
             if (!c.error.empty()) return c;
+        } else if (args[i] == "--seen-from-m2" || args[i] == "--energy") {
+            const RenderDrawing chosen = args[i] == "--energy" ? RenderDrawing::energy : RenderDrawing::seen_from_m2;
+            if (c.drawing != RenderDrawing::none && c.drawing != chosen) {
+                return wrong(say(Words::cli_two_drawings));
+            }
+            c.drawing = chosen;
         } else {
             return wrong(say(Words::cli_unknown_option, {{"argument", args[i]}}));
         }
     }
     if (match && sweep) return wrong(say(Words::cli_sweep_match));
+    if (sweep && c.drawing != RenderDrawing::none) return wrong(say(Words::cli_sweep_drawing));
     if (match) c.ask = RenderCommand::Ask::match;
     if (sweep) c.ask = RenderCommand::Ask::sweep;
     if (i >= args.size()) return wrong(say(match ? Words::cli_no_capture : Words::cli_no_output));
@@ -215,17 +222,26 @@ RenderCommand parse_render_command(const std::vector<std::string>& args) {
     if (sweep && kind != RenderOutput::csv && kind != RenderOutput::svg && kind != RenderOutput::png) {
         return wrong(say(Words::cli_sweep_output, {{"path", c.path}}));
     }
-    if (!kind || (!sweep && *kind == RenderOutput::svg)) {
-        return wrong(say(Words::cli_unknown_output, {{"path", c.path}}));
-    }
+    if (!kind) return wrong(say(Words::cli_unknown_output, {{"path", c.path}}));
     c.output = *kind;
     if (sweep && c.cursor) return wrong(say(Words::cli_sweep_cursor));
     if (match && c.output != RenderOutput::png) {
         return wrong(say(Words::cli_match_png, {{"path", c.path}}));
     }
-    if (c.cursor && (c.output == RenderOutput::csv || c.output == RenderOutput::txt || c.output == RenderOutput::wav)) {
-        const char* extension = c.output == RenderOutput::csv ? "csv" : c.output == RenderOutput::txt ? "txt" : "wav";
+    if (c.cursor && c.output != RenderOutput::png && c.output != RenderOutput::gif) {
+        const char* extension = c.output == RenderOutput::csv   ? "csv"
+                                : c.output == RenderOutput::txt ? "txt"
+                                : c.output == RenderOutput::wav ? "wav"
+                                                                : "svg";
         return wrong(say(Words::cli_cursor_no_picture, {{"extension", extension}}));
+    }
+    if (!sweep && c.output == RenderOutput::svg && c.drawing == RenderDrawing::none) {
+        return wrong(say(Words::cli_which_drawing, {{"path", c.path}}));
+    }
+    if (c.output != RenderOutput::svg && c.drawing != RenderDrawing::none) {
+        return wrong(say(Words::cli_drawing_not_svg,
+                         {{"option", c.drawing == RenderDrawing::energy ? "--energy" : "--seen-from-m2"},
+                          {"path", c.path}}));
     }
     for (; i < args.size(); ++i) {
         const auto p = parse_key(args[i]);

@@ -46,8 +46,12 @@ struct ScriptedKey {
 // KEY or @N:KEY (@?:KEY); nullopt when the argument names no key.
 std::optional<ScriptedKey> parse_key(const std::string& argument);
 
-// What the render tool writes, by OUT's extension (.svg only for a sweep).
+// What the render tool writes, by OUT's extension (.svg a sweep's plot, or
+// with --seen-from-m2 or --energy a drawing of a run).
 enum class RenderOutput { png, gif, csv, txt, wav, svg };
+
+// Which drawing of a run a .svg is: --seen-from-m2 or --energy.
+enum class RenderDrawing { none, seen_from_m2, energy };
 
 // What the render tool's command line asks for.
 struct RenderCommand {
@@ -58,6 +62,7 @@ struct RenderCommand {
     SweepRange sweep;                // --sweep NAME=FROM:TO:STEP
     std::string path;                // OUT, or the capture to match
     RenderOutput output = RenderOutput::png;
+    RenderDrawing drawing = RenderDrawing::none;
     std::vector<ScriptedKey> keys;
     bool search = false;             // some key is @?:KEY
     std::string error;               // as for WindowCommand

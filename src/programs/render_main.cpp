@@ -19,6 +19,7 @@
 #include "files/output_file.hpp"
 #include "files/png_file.hpp"
 #include "follower/run_follower.hpp"
+#include "files/run_drawings.hpp"
 #include "words/words.hpp"
 #include "files/wav_file.hpp"
 #include "explore/sweep.hpp"
@@ -102,10 +103,12 @@ Written render_gif(const RenderCommand& c, std::vector<unsigned char>& bytes) {
 // Runs the keys with `kept` as the last run's outlet; a failure when some
 // key is never pressed or no run starts (`no_run` says what there is then
 // nothing of).
-std::optional<Failure> follow_last_run(const RenderCommand& c, RunFollower& last, Word no_run) {
+std::optional<Failure> follow_last_run(const RenderCommand& c, RunFollower& last, Word no_run,
+                                       CycleProgress* where = nullptr) {
     const Outcome outcome = run_script(c.keys, 0, {}, last.listener(), c.explored);
     if (!outcome.unused.empty()) return Failure{2, unused_keys_message(outcome)};
     if (!last.has_run()) return Failure{2, say(no_run)};
+    if (where) *where = outcome.progress;
     return std::nullopt;
 }
 
@@ -176,6 +179,22 @@ Written render_sweep(const RenderCommand& c, std::vector<unsigned char>& bytes) 
     return std::nullopt;
 }
 
+// A drawing of that run, as far as it went: its frames are the model's
+// from the run's start again.
+Written render_svg(const RenderCommand& c, std::vector<unsigned char>& bytes) {
+    RunFollower last;
+    CycleProgress end;
+    if (auto failed = follow_last_run(c, last, Words::render_no_run_drawing, &end)) return failed;
+    // Where the keys leave the cycle, it still holds the last run's start
+    // (the next run's start is where it would change).
+    const ScenarioStart start{end.scenario, end.start};
+    const int frames = last.table().rows();
+    const std::string svg =
+        c.drawing == RenderDrawing::energy ? energy_svg(start, frames) : seen_from_m2_svg(start, frames);
+    bytes.assign(svg.begin(), svg.end());
+    return std::nullopt;
+}
+
 // Whether the capture shows exactly the screen the keys lead to; with
 // @?:KEY, the frame after which it does, printed.
 int match_capture(const RenderCommand& c) {
@@ -237,8 +256,8 @@ int main(int argc, char** argv) {
         break;
     }
     using Render = Written (*)(const RenderCommand&, std::vector<unsigned char>&);
-    // By the output's kind; a .svg is only a sweep's.
-    const Render render[] = {render_png, render_gif, render_csv, render_txt, render_wav, render_sweep};
+    // By the output's kind (a .svg a drawing of a run); a sweep is its own.
+    const Render render[] = {render_png, render_gif, render_csv, render_txt, render_wav, render_svg};
     std::vector<unsigned char> bytes;
     std::string error;
     const Render make = command.ask == RenderCommand::Ask::sweep ? render_sweep : render[static_cast<int>(command.output)];

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """What slingshot-render writes, read back by tools that are not ours:
 Pillow for the GIF and the PNG, Python's csv module for the figures, plain
-text for the words, the wave module for the sound.
+text for the words, the wave module for the sound, an XML parser for the
+drawings.
 
 usage: render_test.py SLINGSHOT-RENDER
 
@@ -18,6 +19,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ElementTree
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(here, "..", "support")]
@@ -364,6 +366,102 @@ def check_words(c):
     ])
 
 
+def svg_tag(element):
+    return element.tag.rsplit("}", 1)[-1]
+
+
+def svg_points(element):
+    return [tuple(map(float, p.split(","))) for p in element.get("points").split()]
+
+
+def check_drawings(c):
+    """The drawings of a run read back as XML: what they draw is the CSV's
+    run, through the scales their own circle and axes give; their words
+    hold the figures."""
+    columns = csv_columns(c.path("default.csv"))
+    e = encounter_from_positions(columns)
+    for drawing in ("seen-from-m2", "energy"):
+        problems = []
+        try:
+            root = ElementTree.parse(c.written("default-%s.svg" % drawing, DEFAULT_RUN, ["--" + drawing])).getroot()
+        except (RuntimeError, ElementTree.ParseError) as error:
+            c.check("the default run's drawing %s" % drawing, [str(error)])
+            continue
+        elements = list(root.iter())
+        title = [x.text for x in elements if svg_tag(x) == "title"]
+        desc = " ".join(x.text for x in elements if svg_tag(x) == "desc")
+        lines = [x for x in elements if svg_tag(x) == "polyline"]
+        if svg_tag(root) != "svg" or not title or not desc:
+            problems.append("not an SVG with a title and a description")
+        if drawing == "seen-from-m2":
+            # m2 at the centre of its reach's circle; m3's path from the
+            # frame it comes in to the one it goes out, as m2 sees it.
+            reach = next(x for x in elements if svg_tag(x) == "circle" and x.get("fill") == "none")
+            cx, cy, scale = float(reach.get("cx")), float(reach.get("cy")), float(reach.get("r")) / REACH
+            path = svg_points(lines[0])
+            want = [(cx + (columns["x3"][f - 1] - columns["x2"][f - 1]) * scale,
+                     cy - (columns["y3"][f - 1] - columns["y2"][f - 1]) * scale) for f in range(e["in"], e["out"] + 1)]
+            if len(path) != len(want) or max(max(abs(a - b) for a, b in zip(p, q)) for p, q in zip(path, want)) > 0.01:
+                problems.append("the path is not m3's relative to m2 from frame %d to %d" % (e["in"], e["out"]))
+            for words in ("In, frame %d," % e["in"], "seen from m2 %.2f" % e["seen_in"],
+                          "Out, frame %d," % e["out"], "seen from m2 %.2f" % e["seen_out"],
+                          "turned by %.2f\u00b0, clockwise" % abs(e["turn"]),
+                          "Without m2, m3 would end at %.2f; with m2 it ends at %.2f, %.2f more." % (
+                              e["alone"], e["end"], e["gain"])):
+                if words not in desc:
+                    problems.append("the description has no %r: %r" % (words, desc))
+        else:
+            # The axes' own labels give the scales: frames along, energy up.
+            ticks = [(float(x.text), float(x.get("x")), float(x.get("y"))) for x in elements
+                     if svg_tag(x) == "text" and re.fullmatch(r"-?[0-9]+", x.text or "")]
+            across = sorted((v, x) for v, x, y in ticks if x > 100 and y > 530)
+            up = sorted((v, y - 4) for v, x, y in ticks if x < 110)
+            (f0, x0), (f1, x1) = across[0], across[-1]
+            (v0, y0), (v1, y1) = up[0], up[-1]
+            by_id = {x.get("id"): svg_points(x) for x in lines}
+
+            def energy(points):
+                return [(f0 + (x - x0) * (f1 - f0) / (x1 - x0), v0 + (y - y0) * (v1 - v0) / (y1 - y0))
+                        for x, y in points]
+            per_pixel = (v1 - v0) / (y0 - y1)
+            total = energy(by_id.get("total", []))
+            if len(total) != 626 or any(abs(f - n) > 0.05 for n, (f, _) in enumerate(total)):
+                problems.append("the total is not a point a frame from the start to frame 625")
+            elif max(abs(v - w) for (_, v), w in zip(total[1:], columns["energy3"])) > per_pixel * 0.02:
+                problems.append("the total is not the CSV's energy3")
+            kinetic = energy(by_id.get("kinetic", []))
+            if len(kinetic) != 626 or max(abs(v - w) for (_, v), w in zip(kinetic[1:], columns["kinetic3"])) > \
+                    per_pixel * 0.02:
+                problems.append("the kinetic energy is not the CSV's kinetic3")
+            alone = energy(by_id.get("total-without-m2", []))
+            if len(alone) != 626 or max(abs(v) for _, v in alone) > 0.1:
+                problems.append("the total without m2 does not stay at 0, where m3 just escapes")
+            for words in ("total %.2f" % columns["energy3"][-1], "from frame %d to %d" % (e["in"] + 1, e["out"] - 1)):
+                if words not in desc:
+                    problems.append("the description has no %r: %r" % (words, desc))
+        c.check("the default run's drawing %s: the CSV's run, its figures in words" % drawing, problems)
+
+    # A run ended while m3 is within m2's reach, every answer n, and runs
+    # started beyond the answers: without m2, and with m2 passing far off.
+    for what, keys, start, words in (
+            ("ended by ESC in frame 250", DEFAULT_RUN + ["@250:Escape"], [], "still within m2's reach"),
+            ("every answer n", ALL_N_RUN, [], "counter-clockwise"),
+            ("with m2's mass 0", DEFAULT_RUN, ["--m2-mass", "0"], "m3 never came within m2's reach, 0.00."),
+            ("with m2 starting at 120 degrees", DEFAULT_RUN, ["--m2-angle", "120"], "never came within")):
+        problems = []
+        for drawing in ("seen-from-m2", "energy"):
+            try:
+                root = ElementTree.parse(c.written("other-%s.svg" % drawing, keys, ["--" + drawing] + start)).getroot()
+                desc = " ".join(x.text for x in root.iter() if svg_tag(x) == "desc")
+                if drawing == "seen-from-m2" and words not in desc:
+                    problems.append("the description has no %r: %r" % (words, desc))
+                if drawing == "energy" and start[:1] == ["--m2-mass"] and "without m2" in desc:
+                    problems.append("a run without m2 set against itself: %r" % desc)
+            except (RuntimeError, ElementTree.ParseError) as error:
+                problems.append(str(error))
+        c.check("the drawings of a run %s" % what, problems)
+
+
 def check_sound(c):
     """The default run's sound, frame by frame a clock tick long: its pitch
     follows m3's speed in the CSV; the two notes at the end rise when m3
@@ -416,8 +514,8 @@ def check_refusals(c):
     folder_before = sorted(os.listdir(c.folder))
     os.mkdir(c.path("a folder.gif"))
     cases = [
-        ("an unknown extension", [c.path("run.jpg")] + DEFAULT_RUN, 2, ".png, .gif, .csv, .txt or .wav"),
-        ("no extension", [c.path("run")] + DEFAULT_RUN, 2, ".png, .gif, .csv, .txt or .wav"),
+        ("an unknown extension", [c.path("run.jpg")] + DEFAULT_RUN, 2, ".png, .gif, .csv, .txt, .wav or .svg"),
+        ("no extension", [c.path("run")] + DEFAULT_RUN, 2, ".png, .gif, .csv, .txt, .wav or .svg"),
         ("a folder that is not there", [c.path("missing/run.gif")] + DEFAULT_RUN, 1, "No such file or directory"),
         ("a folder in the file's place", [c.path("a folder.gif")] + DEFAULT_RUN, 1, "Is a directory"),
         ("a CSV of keys that start no run", [c.path("none.csv"), "Return", "Escape"], 2, "no run"),
@@ -427,6 +525,12 @@ def check_refusals(c):
         ("a WAV of keys that start no run", [c.path("none.wav"), "Return", "Escape"], 2, "no run"),
         ("a WAV with the cursor", ["--cursor", c.path("run.wav")] + DEFAULT_RUN, 2, "a .wav has none"),
         ("a key that is not one", [c.path("run.gif"), "Return", "F13"], 2, "'F13'"),
+        ("a drawing not named", [c.path("run.svg")] + DEFAULT_RUN, 2, "--seen-from-m2 or --energy"),
+        ("both drawings named", ["--energy", "--seen-from-m2", c.path("run.svg")] + DEFAULT_RUN, 2, "give one"),
+        ("a drawing into a CSV", ["--energy", c.path("run.csv")] + DEFAULT_RUN, 2, "draws into a .svg"),
+        ("a drawing with the cursor", ["--cursor", "--seen-from-m2", c.path("run.svg")] + DEFAULT_RUN, 2,
+         "a .svg has none"),
+        ("a drawing of keys that start no run", ["--energy", c.path("none.svg"), "Return", "Escape"], 2, "no run"),
     ]
     for what, args, status, text in cases:
         r = c.run(*args)
@@ -589,7 +693,9 @@ def check_sweep(c):
         ("keys that answer no questions", ["--sweep", "m2-mass=0:1:1", c.path("x.csv"), "n"],
          "the keys answer no dialog's four questions"),
         ("a bad start value", ["--sweep", "m2-mass=0:1:1", "--m3-mass", "x", c.path("x.csv")], "m3-mass must be"),
-        ("an .svg of a run", [c.path("x.svg")] + DEFAULT_RUN, "OUT must end in .png, .gif, .csv, .txt or .wav"),
+        ("an .svg of a run that names no drawing", [c.path("x.svg")] + DEFAULT_RUN, "--seen-from-m2 or --energy"),
+        ("a drawing of a run", ["--sweep", "m2-mass=0:1:1", "--energy", c.path("x.svg")],
+         "--sweep draws its own plot"),
     ]
     for what, args, text in cases:
         r = c.run(*args)
@@ -865,6 +971,7 @@ def main():
         check_paused_run(c)
         check_table(c)
         check_words(c)
+        check_drawings(c)
         check_sound(c)
         check_refusals(c)
         check_explored(c)
