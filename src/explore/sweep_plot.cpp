@@ -8,6 +8,7 @@
 #include "core/decimal_text.hpp"
 #include "core/font.hpp"
 #include "core/utf8.hpp"
+#include "core/xml_text.hpp"
 #include "words/words.hpp"
 
 // Only additions, multiplications, divisions and roundings lay the plot
@@ -266,18 +267,6 @@ std::string colour(PlotInk ink) {
 
 std::string number(double v) { return fixed(v, 2); }
 
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else out += c;
-    }
-    return out;
-}
-
 } // namespace
 
 namespace {
@@ -306,7 +295,7 @@ public:
     // Words inside the element, and its end.
     void words(const char* name, const std::string& inside) {
         text += '>';
-        text += escaped(inside);
+        text += xml_escaped(inside);
         text += "</";
         text += name;
         text += ">\n";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/decimal_text.hpp"
+#include "core/xml_text.hpp"
 #include "physics/encounter.hpp"
 #include "words/words.hpp"
 
@@ -21,18 +22,6 @@ std::string fixed(double value, int decimals) {
 }
 
 std::string two(double value) { return fixed(value, 2); }
-
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else out += c;
-    }
-    return out;
-}
 
 struct Point {
     double x, y;
@@ -50,7 +39,7 @@ public:
                 std::to_string(width) + " " + std::to_string(height) +
                 "\" role=\"img\" aria-labelledby=\"title description\" font-family=\"sans-serif\">\n"
                 "<title id=\"title\">" +
-                escaped(title) + "</title>\n<desc id=\"description\">" + escaped(description) + "</desc>\n";
+                xml_escaped(title) + "</title>\n<desc id=\"description\">" + xml_escaped(description) + "</desc>\n";
         text_ += "<rect width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
                  "\" fill=\"#ffffff\"/>\n";
     }
@@ -90,7 +79,7 @@ public:
 
     void text(Point at, const std::string& words, int size, const std::string& attributes = "") {
         text_ += "<text x=\"" + two(at.x) + "\" y=\"" + two(at.y) + "\" font-size=\"" + std::to_string(size) + "\"" +
-                 attributes + ">" + escaped(words) + "</text>\n";
+                 attributes + ">" + xml_escaped(words) + "</text>\n";
     }
 
     std::string finish() { return text_ + "</svg>\n"; }
