@@ -41,7 +41,7 @@ std::vector<std::string> numbered(int from, int to) {
 TEST(LineCourier, DeliversEveryLineInOrderBeforeItGoes) {
     const auto given = std::make_shared<Given>();
     {
-        LineCourier courier([given](const std::string& line) {
+        LineCourier courier([given](const std::string& line, Urgency) {
             given->add(line);
             return true;
         }, [given] {
@@ -65,7 +65,7 @@ TEST(LineCourier, AStuckReaderHoldsUpNeitherSendNorTheEnd) {
     std::future<void> first_taken = entered->get_future();
     const int sent = static_cast<int>(LineCourier::queue_limit) + 100;
     {
-        LineCourier courier([given, released, entered, first = true](const std::string& line) mutable {
+        LineCourier courier([given, released, entered, first = true](const std::string& line, Urgency) mutable {
             if (first) {
                 first = false;
                 entered->set_value();
@@ -89,10 +89,42 @@ TEST(LineCourier, AStuckReaderHoldsUpNeitherSendNorTheEnd) {
     EXPECT_EQ(given->all(), numbered(1, static_cast<int>(LineCourier::queue_limit) + 1));
 }
 
+// While the reader is busy, the answer to a key drops the progress that
+// waits: it is delivered next, before the lines in their turn after it;
+// lines in their turn that waited before it are not dropped.
+TEST(LineCourier, AnAnswerGoesBeforeTheProgressThatWaits) {
+    const auto given = std::make_shared<Given>();
+    auto release = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> released = release->get_future().share();
+    auto entered = std::make_shared<std::promise<void>>();
+    std::future<void> first_taken = entered->get_future();
+    {
+        LineCourier courier([given, released, entered, first = true](const std::string& line, Urgency u) mutable {
+            if (first) {
+                first = false;
+                entered->set_value();
+                released.wait();
+            }
+            given->add(line + (u == Urgency::first ? " (first)" : ""));
+            return true;
+        });
+        courier.send("start", Urgency::first);
+        first_taken.wait();
+        courier.send("progress 1", Urgency::may_give_way);
+        courier.send("closest", Urgency::in_turn);
+        courier.send("progress 2", Urgency::may_give_way);
+        courier.send("pause", Urgency::first);
+        courier.send("progress 3", Urgency::may_give_way);
+        release->set_value();
+    }
+    for (int i = 0; i < 200 && given->all().size() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(given->all(), (std::vector<std::string>{"start (first)", "closest", "pause (first)", "progress 3"}));
+}
+
 TEST(LineCourier, AGoneDestinationTakesNothingMore) {
     const auto given = std::make_shared<Given>();
     {
-        LineCourier courier([given](const std::string& line) {
+        LineCourier courier([given](const std::string& line, Urgency) {
             given->add(line);
             return given->all().size() < 3; // gone after its third line
         });
@@ -102,7 +134,7 @@ TEST(LineCourier, AGoneDestinationTakesNothingMore) {
 
     const auto unreached = std::make_shared<Given>();
     {
-        LineCourier courier([unreached](const std::string& line) {
+        LineCourier courier([unreached](const std::string& line, Urgency) {
             unreached->add(line);
             return true;
         }, [unreached] {

@@ -22,10 +22,15 @@ using testing::HeadlessProgram;
 struct Told {
     Narrator narrator;
     std::vector<std::string> sentences;
+    // Those of the moments the narrator says hold the encounter.
+    std::vector<std::string> encounter;
 
     void follow(CycleProgress& progress) {
         progress.listener = [this](CycleEvent event, const CycleProgress& at) {
-            for (std::string& s : narrator.tell(event, at)) sentences.push_back(std::move(s));
+            for (std::string& s : narrator.tell(event, at)) {
+                if (narrator.told_encounter()) encounter.push_back(s);
+                sentences.push_back(std::move(s));
+            }
         };
     }
     // The sentences that start with `start`.
@@ -103,6 +108,11 @@ TEST(Narration, EachScenarioInWholeAndInOrder) {
             "Any key asks the questions again; ESC ends the program.",
         };
         EXPECT_EQ(told.sentences, expected);
+        // The narrator says which moments' sentences hold the encounter: the
+        // closest approach and m3's turn seen from m2.
+        std::vector<std::string> encounter = told.starting("m2 and m3 passed closest");
+        for (const std::string& s : told.starting("Seen from m2, ")) encounter.push_back(s);
+        EXPECT_EQ(told.encounter, encounter);
     }
 }
 

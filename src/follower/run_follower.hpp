@@ -67,6 +67,9 @@ public:
     int run_cycle() const { return run_cycle_; } // 0 before the first run
     const RunRecord& record() const { return record_; }
     const FrameTable& table() const { return table_; }
+    // Whether the words the outlet was last given hold the encounter: the
+    // closest approach, or m3's turn as m2 sees it.
+    bool told_encounter() const { return narrator_.told_encounter(); }
 
 private:
     void start_run(const CycleProgress& progress);

@@ -150,6 +150,8 @@ void Narrator::start_run(const CycleProgress& at) {
 
 std::vector<std::string> Narrator::tell(CycleEvent event, const CycleProgress& at) {
     std::vector<std::string> said;
+    const bool closest_before = closest_told_;
+    encounter_just_told_ = false;
     switch (event) {
     case CycleEvent::question:
         if (at.question == 1) hints_told_ = false;
@@ -187,7 +189,10 @@ std::vector<std::string> Narrator::tell(CycleEvent event, const CycleProgress& a
             said.push_back(say(Words::narrate_closest,
                                {{"frame", whole(closest_frame_)}, {"distance", two_decimals(closest_distance_)}}));
         }
-        if (encounter_.add(at.frame, at.state)) said.push_back(seen_from_m2_sentence(encounter_.encounter()));
+        if (encounter_.add(at.frame, at.state)) {
+            said.push_back(seen_from_m2_sentence(encounter_.encounter()));
+            encounter_just_told_ = true;
+        }
         break;
     }
     case CycleEvent::pause:
@@ -217,7 +222,14 @@ std::vector<std::string> Narrator::tell(CycleEvent event, const CycleProgress& a
         said.push_back(say(Words::narrate_end_wait));
         break;
     }
+    encounter_just_told_ = encounter_just_told_ || (closest_told_ && !closest_before);
     return said;
 }
+
+std::string sound_sentence(bool on) { return say(on ? Words::narrate_sound_on : Words::narrate_sound_off); }
+
+std::string save_sentence(std::string_view outcome) { return say(Words::narrate_saved, {{"said", outcome}}); }
+
+std::string program_ends_sentence() { return say(Words::narrate_program_ends); }
 
 } // namespace slingshot

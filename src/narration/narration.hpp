@@ -27,6 +27,10 @@ public:
     // order, from its listener.
     std::vector<std::string> tell(CycleEvent event, const CycleProgress& at);
 
+    // Whether the sentences the last tell() gave hold the encounter: the
+    // closest approach, or m3's turn as m2 sees it.
+    bool told_encounter() const { return encounter_just_told_; }
+
 private:
     void start_run(const CycleProgress& at);
 
@@ -40,6 +44,7 @@ private:
     // The run's start, and the encounter as m2 sees it.
     bool run_started_ = false;
     EncounterWatch encounter_;
+    bool encounter_just_told_ = false;
 };
 
 // A question and its heading as one sentence: "Select between speed up or
@@ -60,5 +65,12 @@ std::string seen_from_m2_sentence(const Encounter& encounter);
 // "m2 took so much from it that it leaves at 34.65."; from a start that is
 // not at exactly the escape speed, the two ends alone).
 std::string without_m2_sentence(const WhatM2Gave& gave);
+// The window's own keys, told as they are pressed: F2 turns the sound on or
+// off ("Sound on."), Ctrl+S saves ("Ctrl+S: " and `outcome`, the line the
+// title bar shows: "saved ... in FOLDER", "could not save: ..."), ESC ends
+// the program.
+std::string sound_sentence(bool on);
+std::string save_sentence(std::string_view outcome);
+std::string program_ends_sentence();
 
 } // namespace slingshot

@@ -14,7 +14,11 @@ namespace slingshot {
 struct LineCourier::Shared {
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::string> lines;
+    struct Line {
+        std::string text;
+        Urgency urgency;
+    };
+    std::deque<Line> lines;
     bool closing = false;
     bool finished = false; // the thread has nothing more to do
     bool gone = false;     // the destination is gone: lines are dropped
@@ -44,10 +48,14 @@ LineCourier::~LineCourier() {
     shared_->changed.wait_for(lock, std::chrono::milliseconds(drain_ms), [&] { return shared_->finished; });
 }
 
-void LineCourier::send(std::string line) {
+void LineCourier::send(std::string line, Urgency urgency) {
     std::lock_guard lock(shared_->mutex);
-    if (shared_->gone || shared_->lines.size() >= queue_limit) return;
-    shared_->lines.push_back(std::move(line));
+    if (shared_->gone) return;
+    if (urgency == Urgency::first) {
+        std::erase_if(shared_->lines, [](const Shared::Line& l) { return l.urgency == Urgency::may_give_way; });
+    }
+    if (shared_->lines.size() >= queue_limit) return;
+    shared_->lines.push_back({std::move(line), urgency});
     shared_->changed.notify_all();
 }
 
@@ -61,10 +69,10 @@ void LineCourier::carry(std::shared_ptr<Shared> s) {
     for (;;) {
         s->changed.wait(lock, [&] { return !s->lines.empty() || s->closing || s->gone; });
         if (s->gone || s->lines.empty()) break; // closing, with nothing left
-        std::string line = std::move(s->lines.front());
+        Shared::Line line = std::move(s->lines.front());
         s->lines.pop_front();
         lock.unlock();
-        const bool delivered = s->deliver(line);
+        const bool delivered = s->deliver(line.text, line.urgency);
         lock.lock();
         if (!delivered) {
             s->gone = true;

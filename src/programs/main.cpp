@@ -35,11 +35,39 @@ struct WindowOutlet : slingshot::RunOutlet {
         }
     }
     bool takes_words() const override { return !couriers.empty(); }
-    void words(const slingshot::CycleProgress&, slingshot::CycleEvent,
+    void words(const slingshot::CycleProgress& at, slingshot::CycleEvent event,
                const std::vector<std::string>& sentences) override {
-        for (const std::string& sentence : sentences) {
-            for (const auto& c : couriers) c->send(sentence);
+        const slingshot::Urgency urgency = urgency_of(event, at);
+        for (const std::string& sentence : sentences) tell(sentence, urgency);
+    }
+    void tell(const std::string& sentence, slingshot::Urgency urgency) const {
+        for (const auto& c : couriers) c->send(sentence, urgency);
+    }
+    // How the words of each moment stand to those before them: the answer
+    // to the user's key goes first (the questions after the first follow
+    // their answer, the hints the last answer); progress gives way; the
+    // encounter (the closest approach, m3's turn seen from m2) and the
+    // report are said in their turn.
+    slingshot::Urgency urgency_of(slingshot::CycleEvent event, const slingshot::CycleProgress& at) const {
+        using slingshot::CycleEvent;
+        switch (event) {
+        case CycleEvent::question:
+            return at.question == 1 ? slingshot::Urgency::first : slingshot::Urgency::in_turn;
+        case CycleEvent::answer:
+        case CycleEvent::run_start:
+        case CycleEvent::pause:
+        case CycleEvent::step:
+        case CycleEvent::resume:
+            return slingshot::Urgency::first;
+        case CycleEvent::frame:
+            return follower && follower->told_encounter() ? slingshot::Urgency::in_turn
+                                                         : slingshot::Urgency::may_give_way;
+        case CycleEvent::start_wait:
+        case CycleEvent::report:
+        case CycleEvent::end_wait:
+            break;
         }
+        return slingshot::Urgency::in_turn;
     }
     // The sound goes on whether or not it is heard, so that F2 turns it on
     // in the middle of a run as it would have been.
@@ -52,6 +80,7 @@ struct WindowOutlet : slingshot::RunOutlet {
     slingshot::KeptRuns& kept;
     const std::vector<std::unique_ptr<slingshot::LineCourier>>& couriers;
     slingshot::WindowHost* window = nullptr; // once it is open
+    const slingshot::RunFollower* follower = nullptr;
 };
 
 int usage_error(const std::string& why) {
@@ -74,7 +103,7 @@ int main(int argc, char** argv) {
     }
     const auto rule = command.whole_scale ? slingshot::ScaleRule::whole : slingshot::ScaleRule::fit;
     const std::string& runs_path = command.runs_path;
-    const slingshot::WindowSound sound{slingshot::sound_rate, command.sound};
+    slingshot::WindowSound sound{slingshot::sound_rate, command.sound, {}};
     slingshot::KeptRuns kept;
     if (!runs_path.empty()) {
         bool not_table = false;
@@ -93,10 +122,16 @@ int main(int argc, char** argv) {
     if (command.speak) couriers.push_back(slingshot::speak_through_speech_dispatcher("slingshot"));
     WindowOutlet outlet(kept, couriers);
     slingshot::RunFollower follower(&outlet);
+    outlet.follower = &follower;
+    // The window's own keys are told too: where Ctrl+S put the files (or
+    // why it could not), F2's sound on or off, and ESC's end.
     const auto save = [&](const slingshot::Screen& screen) {
-        return kept.save(screen, follower, slingshot::pictures_folder(slingshot::process_environment()),
-                         std::time(nullptr));
+        std::string outcome = kept.save(screen, follower, slingshot::pictures_folder(slingshot::process_environment()),
+                                        std::time(nullptr));
+        outlet.tell(slingshot::save_sentence(outcome), slingshot::Urgency::first);
+        return outcome;
     };
+    sound.switched = [&outlet](bool on) { outlet.tell(slingshot::sound_sentence(on), slingshot::Urgency::first); };
     slingshot::CycleProgress progress;
     progress.listener = follower.listener();
     try {
@@ -105,8 +140,11 @@ int main(int argc, char** argv) {
         slingshot::Console console(*host);
         try {
             slingshot::main_cycle(console, &progress, &command.explored);
-        } catch (const slingshot::ProgramEnded&) {
+        } catch (const slingshot::ProgramEnded& ended) {
             // ESC, the window closed or a signal: a normal end.
+            if (ended.reason == slingshot::EndReason::end_program) {
+                outlet.tell(slingshot::program_ends_sentence(), slingshot::Urgency::first);
+            }
         }
     } catch (const slingshot::WindowError& e) {
         std::cerr << "slingshot: " << e.what() << "\n";

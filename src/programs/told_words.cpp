@@ -51,7 +51,7 @@ std::unique_ptr<LineCourier> describe_on_stdout(std::string_view program_name) {
     const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     const int dup_error = errno;
     return std::make_unique<LineCourier>(
-        [fd, program](const std::string& line) {
+        [fd, program](const std::string& line, Urgency) {
             int error = 0;
             if (write_all(fd, line + "\n", error)) return true;
             say_once(program, say(Words::window_describe_cannot_write, {{"why", std::strerror(error)}}));
@@ -184,13 +184,19 @@ std::unique_ptr<LineCourier> speak_through_speech_dispatcher(std::string_view pr
     const auto connection = std::make_shared<Connection>();
     connection->watch = std::make_shared<AnswerWatch>(program);
     return std::make_unique<LineCourier>(
-        [connection](const std::string& line) {
+        [connection](const std::string& line, Urgency urgency) {
             AnswerWatch* const watch = connection->watch.get();
             // Priority "message": queued behind what is being said, never
-            // cut short by what follows.
+            // cut short by what follows. The answer to a key cuts short what
+            // is being said, as a screen reader does at a key press, and goes
+            // first; progress has priority "text": a message cancels it, and
+            // newer progress takes its place.
+            const SPDPriority priority = urgency == Urgency::may_give_way ? SPD_TEXT : SPD_MESSAGE;
             int said = -1;
-            if (!watch->watched(say(Words::window_speak_stopped),
-                                [&] { said = spd_say(connection->spd, SPD_MESSAGE, line.c_str()); })) {
+            if (!watch->watched(say(Words::window_speak_stopped), [&] {
+                    if (urgency == Urgency::first) spd_cancel(connection->spd);
+                    said = spd_say(connection->spd, priority, line.c_str());
+                })) {
                 return false;
             }
             if (said >= 0) return true;
@@ -220,7 +226,7 @@ std::unique_ptr<LineCourier> speak_through_speech_dispatcher(std::string_view pr
 
 std::unique_ptr<LineCourier> speak_through_speech_dispatcher(std::string_view program_name) {
     const std::string program(program_name);
-    return std::make_unique<LineCourier>([](const std::string&) { return false; },
+    return std::make_unique<LineCourier>([](const std::string&, Urgency) { return false; },
                                          [program] {
                                              say_once(program, say(Words::window_speak_unbuilt));
                                              return false;

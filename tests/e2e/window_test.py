@@ -547,6 +547,7 @@ FIFO_HOME = home_with_user_dirs("fifo-home", os.mkfifo)
 ENDLESS_HOME = home_with_user_dirs("endless-home", lambda path: os.symlink("/dev/zero", path))
 SAVE_ENV = {"HOME": SAVE_HOME, "XDG_CONFIG_HOME": ""}
 BARE_ENV = {"HOME": BARE_HOME, "XDG_CONFIG_HOME": ""}
+TOLD_HOME = scratch_folder("told-home")
 
 
 def rendered(p, out_name, keys):
@@ -617,6 +618,26 @@ def describe_with_stdout(how, said):
     return case
 
 
+def describe_the_windows_own_keys(p):
+    """--describe tells the window's own keys too, each as it is pressed:
+    F2's sound on and off, Ctrl+S where the files went, ESC the end; none
+    of them reaches the program."""
+    pictures = TOLD_HOME
+    p.keys(*FAST_DEFAULT)
+    first = stdout_lines_once(p, "Select S for Single Step mode; select ESC to terminate simulation; "
+                              "select any key to start simulation.")
+    p.keys("F2")
+    p.keys("F2")
+    p.keys("ctrl+s")
+    names = saved_files(pictures, 1)
+    p.keys("Escape")
+    exits_cleanly(p, "ESC at the start wait")
+    lines = p.stdout_text().splitlines()[len(first):]
+    want = ["Sound on.", "Sound off.", "Ctrl+S: saved %s in %s (no run yet, so no table)." % (names[0], pictures),
+            "The program ends."]
+    expect(lines == want, "after the start wait --describe printed %r, want %r" % (lines, want))
+
+
 def speak_with_no_speech_dispatcher(p):
     """--speak where no speech-dispatcher answers: said once, and the run
     goes on silent to its report."""
@@ -632,9 +653,12 @@ def speak_with_no_speech_dispatcher(p):
 
 def speak_and_describe(p):
     """--speak --describe, with a speech-dispatcher that logs what it is
-    given and takes its time over each: every sentence spoken, in the order
-    printed, none cut, though a fast run gives them faster than they are
-    said."""
+    given and takes its time over each, and keys typed faster than their
+    answers are said: each key cuts what was being said, as a screen reader
+    does; what is said whole is what --describe printed, in its order, and
+    from the run's start on (no key cuts it) everything but progress that
+    gave way to newer news: the start, the closest approach, the verdict,
+    the report and the hint."""
     keys = FAST_DEFAULT + ["space"]
     p.keys(*keys)
     screen(p, keys, timeout=30, what="the report of a fast run, spoken")
@@ -643,8 +667,42 @@ def speak_and_describe(p):
     while END_WAIT_WORDS not in p.speech.utterances() and time.monotonic() < deadline:
         time.sleep(0.2)
     said = p.speech.utterances()
-    expect(said == printed, "speech-dispatcher was given:\n  %s\nwant what --describe printed:\n  %s"
+    rest = iter(printed)
+    expect(all(line in rest for line in said), "speech-dispatcher said:\n  %s\nnot in the order --describe printed:\n  %s"
            % ("\n  ".join(said), "\n  ".join(printed)))
+    start = next(i for i, line in enumerate(printed) if line.startswith("The run starts:"))
+    wanted = [line for line in printed[start:] if "comes into the magnified view" not in line]
+    missing = [line for line in wanted if line not in said]
+    expect(not missing, "from the run's start on, speech-dispatcher never said %r whole; it said:\n  %s"
+           % (missing, "\n  ".join(said)))
+
+
+def speak_answers_a_key_first(p):
+    """--speak: S pressed while the run's start and its progress are still
+    being said is answered at once, by speech-dispatcher's log within 2 s of
+    the key, before anything queued before it; the steps and the resume
+    likewise; the verdict follows."""
+    keys = FAST_DEFAULT + ["space"]
+    p.keys(*keys)
+    time.sleep(3)
+    pressed = []
+    for key, answer in (("S", "Paused at frame "), ("S", "Step to frame "), ("S", "Step to frame "),
+                        ("x", "Running again from frame ")):
+        pressed.append((time.time(), key, answer))
+        p.keys(key)
+        time.sleep(2.5)
+    deadline = time.monotonic() + 60
+    while END_WAIT_WORDS not in p.speech.utterances() and time.monotonic() < deadline:
+        time.sleep(0.2)
+    timed = p.speech.timed()
+    begun = p.speech.begun()
+    for (at, key, answer), after in zip(pressed, [t for t, _, _ in pressed[1:]] + [float("inf")]):
+        heard = [t for t, text in begun if at <= t < after and text.startswith(answer)]
+        expect(heard and heard[0] - at <= 2.0, "%s at %.2f: %r began %s, want within 2 s; speech began:\n  %s"
+               % (key, at, answer, "%.2f s later" % (heard[0] - at) if heard else "never",
+                  "\n  ".join("%.2f %s" % (t - pressed[0][0], text) for t, text in begun)))
+    verdict = [text for _, _, text in timed if text.endswith(": it escapes.")]
+    expect(verdict, "the verdict was never said whole: %r" % [text for _, _, text in timed])
 
 
 def speak_to_a_silent_server(p):
@@ -983,6 +1041,9 @@ CASES = [
      {"args": ["--runs", KILLED_RUNS_FILE]}),
     ("--describe: a paused run told line by line, as the render tool's OUT.txt", describe_one_run,
      {"args": ["--describe"], "stdout": "file"}),
+    ("--describe: F2, Ctrl+S and ESC told as they are pressed", describe_the_windows_own_keys,
+     {"args": ["--describe"], "stdout": "file",
+      "env": {"HOME": TOLD_HOME, "XDG_CONFIG_HOME": "", "SDL_AUDIODRIVER": "dummy"}}),
     ("--describe with standard output closed: one line on standard error, the run goes on",
      describe_with_stdout("closed", "--describe: standard output is not open"),
      {"args": ["--describe"], "stdout": "closed"}),
@@ -992,8 +1053,10 @@ CASES = [
     ("--speak with no speech-dispatcher: one line on standard error, the run goes on silent",
      speak_with_no_speech_dispatcher,
      {"args": ["--speak"], "env": dict(SLOW_UNWIND, SPEECHD_ADDRESS="unix_socket:/nonexistent/slingshot-speech")}),
-    ("--speak --describe: every sentence spoken in the order printed, none cut",
+    ("--speak --describe: what is said whole is in the order printed, and from the start on all but old progress",
      speak_and_describe, {"args": ["--speak", "--describe"], "stdout": "file", "speech": SPEECH_RATE}),
+    ("--speak: S, S, S and a key in a fast run each answered within 2 s, before what waited",
+     speak_answers_a_key_first, {"args": ["--speak"], "speech": 15.0}),
     ("--speak to a server that never answers: said once, the run goes on to its report, ESC ends it",
      speak_to_a_silent_server, {"args": ["--speak"], "speech": "silent"}),
     ("four Enters and a key: the finished default run", finished_default_run, {}),

@@ -4,7 +4,9 @@ output module that writes each utterance it is given to a log, a line each,
 instead of sounding it, once it has taken as long over it as a voice would
 (at RATE characters a second; a few seconds for a long sentence), so that
 what a client sends queues as it would before a listener, and an utterance
-cut short is not in the log. Its audio goes to
+cut short is not in the log. Each line of a second log gives an utterance's
+start (seconds of the system's clock, as time.time() reads it) and how long
+it took, a third holds every utterance begun, cut or not. Its audio goes to
 ALSA's null device, so no sound card is needed.
 
 As a module:
@@ -12,6 +14,8 @@ As a module:
         env = speech.env()           # SPEECHD_ADDRESS for the clients
         ...
         speech.utterances()          # what has been said so far, in order
+        speech.timed()               # the same as (start, seconds, text)
+        speech.begun()               # (start, text) of each begun, cut or not
 
 As a command, for tests in other languages or run by hand:
     logging_speech.py FOLDER [RATE]
@@ -42,20 +46,28 @@ class LoggingSpeech:
         self.folder = os.path.abspath(folder)
         self.socket = os.path.join(self.folder, "speechd.sock")
         self.log = os.path.join(self.folder, "said.txt")
+        self.timed_log = os.path.join(self.folder, "timed.txt")
+        self.begun_log = os.path.join(self.folder, "begun.txt")
         conf = os.path.join(self.folder, "conf")
         os.makedirs(os.path.join(conf, "modules"), exist_ok=True)
         os.makedirs(os.path.join(self.folder, "home"), exist_ok=True)
         os.makedirs(os.path.join(self.folder, "log"), exist_ok=True)
-        open(self.log, "w").close()
+        for log in (self.log, self.timed_log, self.begun_log):
+            open(log, "w").close()
         say = os.path.join(self.folder, "say")
         with open(say, "w") as f:
             # As long as saying it would take, then one line in the log: an
             # utterance cut short (the server stops the module) is not in it.
             f.write('#!/bin/sh\n'
+                    'text=$(printf \'%%s\' "$1" | tr -d "\\r" | tr "\\n" " ")\n'
+                    'start=$(date +%%s.%%N)\n'
+                    'printf \'%%s\\t%%s\\n\' "$start" "$text" >> %s\n'
                     'sleep "$(awk -v n="${#1}" -v r=%r \'BEGIN { print n / r }\')"\n'
-                    'printf \'%%s\\n\' "$1" | tr -d "\\r" | tr "\\n" " " >> %s\n'
-                    'printf "\\n" >> %s\n'
-                    % (float(rate), self.log, self.log))
+                    'end=$(date +%%s.%%N)\n'
+                    'printf \'%%s\\n\' "$text" >> %s\n'
+                    'printf \'%%s\\t%%s\\t%%s\\n\' "$start" "$(awk -v a="$start" -v b="$end" \'BEGIN { printf "%%.3f", b - a }\')" '
+                    '"$text" >> %s\n'
+                    % (self.begun_log, float(rate), self.log, self.timed_log))
         os.chmod(say, 0o755)
         with open(os.path.join(conf, "speechd.conf"), "w") as f:
             f.write('CommunicationMethod "unix_socket"\n'
@@ -96,6 +108,18 @@ class LoggingSpeech:
     def utterances(self):
         with open(self.log, encoding="utf-8", errors="replace") as f:
             return [line.strip() for line in f.read().splitlines()]
+
+    def timed(self):
+        """(start, seconds, text) of each utterance said whole, in order."""
+        with open(self.timed_log, encoding="utf-8", errors="replace") as f:
+            rows = [line.split("\t", 2) for line in f.read().splitlines()]
+        return [(float(r[0]), float(r[1]), r[2].strip()) for r in rows if len(r) == 3]
+
+    def begun(self):
+        """(start, text) of each utterance begun, whether said whole or cut."""
+        with open(self.begun_log, encoding="utf-8", errors="replace") as f:
+            rows = [line.split("\t", 1) for line in f.read().splitlines()]
+        return [(float(r[0]), r[1].strip()) for r in rows if len(r) == 2]
 
     def stop(self):
         if self.proc.poll() is None:

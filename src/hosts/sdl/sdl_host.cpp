@@ -332,6 +332,7 @@ private:
     XErrorFilter x_errors_;
     SdlVideo video_;
     SdlAudio audio_;
+    std::function<void(bool)> sound_switched_;
     OwnedWindow window_;
     SDL_Surface* surface_ = nullptr; // the window's own; SDL frees it
     // The window's X connection; null on other displays.
@@ -369,7 +370,7 @@ private:
 };
 
 SdlHost::SdlHost(ScaleRule rule, SaveRequest save, WindowSound sound)
-    : audio_(sound.rate), rule_(rule), save_(std::move(save)) {
+    : audio_(sound.rate), sound_switched_(std::move(sound.switched)), rule_(rule), save_(std::move(save)) {
     if (sound.on) audio_.turn(true);
     // Made at its final size and place: once made, a window is moved and
     // resized only by round trips to the display. Without a window manager
@@ -517,7 +518,10 @@ void SdlHost::handle(const SDL_Event& event, KeyQueue& keys) {
         // does F2, the sound's switch.
         const SDL_Keysym& k = event.key.keysym;
         if (k.sym == SDLK_F2) {
-            if (!event.key.repeat) audio_.turn(!audio_.on());
+            if (!event.key.repeat) {
+                audio_.turn(!audio_.on());
+                if (sound_switched_) sound_switched_(audio_.on());
+            }
             return;
         }
         if (k.sym == SDLK_F11 || ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT))) {

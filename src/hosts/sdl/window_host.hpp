@@ -32,6 +32,8 @@ using SaveRequest = std::function<std::string(const Screen&)>;
 struct WindowSound {
     int rate = 0;    // samples a second
     bool on = false; // from the start
+    // Told each time F2 turns the sound on (true) or off.
+    std::function<void(bool on)> switched;
 };
 
 class WindowHost : public Host {
