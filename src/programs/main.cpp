@@ -37,6 +37,9 @@ struct WindowOutlet : slingshot::RunOutlet {
     bool takes_words() const override { return !couriers.empty(); }
     void words(const slingshot::CycleProgress& at, slingshot::CycleEvent event,
                const std::vector<std::string>& sentences) override {
+        if (event == slingshot::CycleEvent::question || event == slingshot::CycleEvent::answer) {
+            answering = event == slingshot::CycleEvent::question;
+        }
         const slingshot::Urgency urgency = urgency_of(event, at);
         for (const std::string& sentence : sentences) tell(sentence, urgency);
     }
@@ -81,6 +84,8 @@ struct WindowOutlet : slingshot::RunOutlet {
     const std::vector<std::unique_ptr<slingshot::LineCourier>>& couriers;
     slingshot::WindowHost* window = nullptr; // once it is open
     const slingshot::RunFollower* follower = nullptr;
+    // A question has been asked and its answer is being typed.
+    bool answering = false;
 };
 
 int usage_error(const std::string& why) {
@@ -119,7 +124,11 @@ int main(int argc, char** argv) {
     // does not keep up never holds up the run.
     std::vector<std::unique_ptr<slingshot::LineCourier>> couriers;
     if (command.describe) couriers.push_back(slingshot::describe_on_stdout("slingshot"));
-    if (command.speak) couriers.push_back(slingshot::speak_through_speech_dispatcher("slingshot"));
+    slingshot::LineCourier* speech = nullptr;
+    if (command.speak) {
+        couriers.push_back(slingshot::speak_through_speech_dispatcher("slingshot"));
+        speech = couriers.back().get();
+    }
     WindowOutlet outlet(kept, couriers);
     slingshot::RunFollower follower(&outlet);
     outlet.follower = &follower;
@@ -135,7 +144,12 @@ int main(int argc, char** argv) {
     slingshot::CycleProgress progress;
     progress.listener = follower.listener();
     try {
-        const auto host = slingshot::open_window(rule, save, sound);
+        // With --speak the program's voice is the only one the window has:
+        // it echoes what is typed into an answer, as a screen reader would.
+        const auto echo = [&outlet, speech](std::string_view typed) {
+            if (speech && outlet.answering) speech->send(std::string(typed), slingshot::Urgency::first);
+        };
+        const auto host = slingshot::open_window(rule, save, sound, echo);
         outlet.window = host.get();
         slingshot::Console console(*host);
         try {

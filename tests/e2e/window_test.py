@@ -658,7 +658,7 @@ def speak_and_describe(p):
     does; what is said whole is what --describe printed, in its order, and
     from the run's start on (no key cuts it) everything but progress that
     gave way to newer news: the start, the closest approach, the verdict,
-    the report and the hint."""
+    the report and the hint. The letter typed is echoed besides."""
     keys = FAST_DEFAULT + ["space"]
     p.keys(*keys)
     screen(p, keys, timeout=30, what="the report of a fast run, spoken")
@@ -666,7 +666,8 @@ def speak_and_describe(p):
     deadline = time.monotonic() + 60
     while END_WAIT_WORDS not in p.speech.utterances() and time.monotonic() < deadline:
         time.sleep(0.2)
-    said = p.speech.utterances()
+    # Less the echo of the letter typed.
+    said = [text for text in p.speech.utterances() if text != "n"]
     rest = iter(printed)
     expect(all(line in rest for line in said), "speech-dispatcher said:\n  %s\nnot in the order --describe printed:\n  %s"
            % ("\n  ".join(said), "\n  ".join(printed)))
@@ -675,6 +676,31 @@ def speak_and_describe(p):
     missing = [line for line in wanted if line not in said]
     expect(not missing, "from the run's start on, speech-dispatcher never said %r whole; it said:\n  %s"
            % (missing, "\n  ".join(said)))
+
+
+def speak_echoes_the_typed_answer(p):
+    """--speak, the window's only voice: a letter typed into an answer is
+    said as it is typed, cutting the question short, and the answer after
+    it; keys typed outside the questions are not echoed."""
+    screen(p, [], what="the first question")
+    at = time.time()
+    p.keys("n")
+    time.sleep(1.5)
+    p.keys("Return", *FAST_DEFAULT[1:])
+    time.sleep(1)
+    started = time.time()
+    p.keys("space")
+    deadline = time.monotonic() + 30
+    while not any(text.startswith("The run starts:") for _, text in p.speech.begun()) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    begun = p.speech.begun()
+    echo = [t for t, text in begun if t >= at and text == "n"]
+    expect(echo and echo[0] - at <= 2.0, "the n typed was %s; speech began:\n  %s" % (
+        "echoed %.2f s later" % (echo[0] - at) if echo else "never echoed",
+        "\n  ".join("%.2f %s" % (t - at, text) for t, text in begun)))
+    answer = [t for t, text in begun if text.startswith("Answer: n. Taken as the other choice: speed down.")]
+    expect(answer and answer[0] > echo[0], "the answer was not said after the echo: %r" % begun)
+    expect(not any(t >= started and text.strip() == "" for t, text in begun), "the key that started was echoed")
 
 
 def speak_answers_a_key_first(p):
@@ -1055,6 +1081,8 @@ CASES = [
      {"args": ["--speak"], "env": dict(SLOW_UNWIND, SPEECHD_ADDRESS="unix_socket:/nonexistent/slingshot-speech")}),
     ("--speak --describe: what is said whole is in the order printed, and from the start on all but old progress",
      speak_and_describe, {"args": ["--speak", "--describe"], "stdout": "file", "speech": SPEECH_RATE}),
+    ("--speak: a letter typed into an answer is echoed as it is typed, the answer after it",
+     speak_echoes_the_typed_answer, {"args": ["--speak"], "speech": 15.0}),
     ("--speak: S, S, S and a key in a fast run each answered within 2 s, before what waited",
      speak_answers_a_key_first, {"args": ["--speak"], "speech": 15.0}),
     ("--speak to a server that never answers: said once, the run goes on to its report, ESC ends it",

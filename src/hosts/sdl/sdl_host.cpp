@@ -288,7 +288,7 @@ void set_icon(SDL_Window* window) {
 
 class SdlHost final : public WindowHost {
 public:
-    SdlHost(ScaleRule rule, SaveRequest save, WindowSound sound);
+    SdlHost(ScaleRule rule, SaveRequest save, WindowSound sound, TypedEcho typed);
     ~SdlHost() override;
 
     void pump(KeyQueue& keys) override;
@@ -333,6 +333,7 @@ private:
     SdlVideo video_;
     SdlAudio audio_;
     std::function<void(bool)> sound_switched_;
+    TypedEcho typed_;
     OwnedWindow window_;
     SDL_Surface* surface_ = nullptr; // the window's own; SDL frees it
     // The window's X connection; null on other displays.
@@ -369,8 +370,9 @@ private:
     std::uint64_t next_refresh_us_ = 0;
 };
 
-SdlHost::SdlHost(ScaleRule rule, SaveRequest save, WindowSound sound)
-    : audio_(sound.rate), sound_switched_(std::move(sound.switched)), rule_(rule), save_(std::move(save)) {
+SdlHost::SdlHost(ScaleRule rule, SaveRequest save, WindowSound sound, TypedEcho typed)
+    : audio_(sound.rate), sound_switched_(std::move(sound.switched)), typed_(std::move(typed)), rule_(rule),
+      save_(std::move(save)) {
     if (sound.on) audio_.turn(true);
     // Made at its final size and place: once made, a window is moved and
     // resized only by round trips to the display. Without a window manager
@@ -538,6 +540,7 @@ void SdlHost::handle(const SDL_Event& event, KeyQueue& keys) {
     }
     case SDL_TEXTINPUT:
         translator_.text_input(event.text.text, keys);
+        if (typed_) typed_(event.text.text);
         return;
     default:
         return;
@@ -690,8 +693,8 @@ void SdlHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
 
 } // namespace
 
-std::unique_ptr<WindowHost> open_window(ScaleRule rule, SaveRequest save, WindowSound sound) {
-    return std::make_unique<SdlHost>(rule, std::move(save), sound);
+std::unique_ptr<WindowHost> open_window(ScaleRule rule, SaveRequest save, WindowSound sound, TypedEcho typed) {
+    return std::make_unique<SdlHost>(rule, std::move(save), std::move(sound), std::move(typed));
 }
 
 int ending_status() {

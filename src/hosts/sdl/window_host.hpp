@@ -10,6 +10,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "core/host.hpp"
 #include "view/scaler.hpp"
@@ -49,11 +50,15 @@ public:
     virtual bool sound_heard() const = 0;
 };
 
+// Told each character the user types, as it is typed, for a voice that
+// echoes them.
+using TypedEcho = std::function<void(std::string_view typed)>;
+
 // Opens the window on the desktop's display, the picture scaled by the
 // rule given; throws WindowError. With a save request, Ctrl+S is the
 // window's and never reaches the program.
 std::unique_ptr<WindowHost> open_window(ScaleRule rule = ScaleRule::fit, SaveRequest save = {},
-                                        WindowSound sound = {});
+                                        WindowSound sound = {}, TypedEcho typed = {});
 
 // The exit status that says a signal (SIGINT, SIGTERM) ended the window's
 // program, 128 + its number; 0 when none did.
