@@ -217,24 +217,30 @@ class CpuTrack:
 
     def __init__(self, pids, every=0.025):
         self.kinds = {pid: process_kind(pid) for pid in pids}
-        self.readings, self.every = [], every
+        self.readings, self.every, self.last = [], every, {}
+        # The first reading is taken before anything measured can start: the
+        # thread may first be given the processor well after it.
+        self._take()
         self.done = threading.Event()
         self.thread = threading.Thread(target=self._read, daemon=True)
         self.thread.start()
 
+    def _take(self):
+        at = time.time()
+        # A process that ends keeps what it had used.
+        self.last.update(process_cpu_ns(self.kinds))
+        self.readings.append((at, dict(self.last)))
+
     def _read(self):
-        last = {}
-        while True:
-            at = time.time()
-            # A process that ends keeps what it had used.
-            last.update(process_cpu_ns(self.kinds))
-            self.readings.append((at, dict(last)))
-            if self.done.wait(self.every):
-                return
+        while not self.done.wait(self.every):
+            self._take()
 
     def stop(self):
+        """Stops the readings, the last taken once everything measured has
+        ended."""
         self.done.set()
         self.thread.join()
+        self._take()
 
     def at(self, t):
         """The processor time each process had used at moment t."""
