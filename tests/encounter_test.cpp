@@ -207,6 +207,24 @@ TEST(Encounter, EnergyIsFlatButForTheEncounter) {
     }
 }
 
+// m2's reach, orbit radius x (m2's mass / M1)^(2/5), against the C
+// library's long double pow: within a part in 10^15 (a few ulps) over the
+// masses a run can have, 0 without m2.
+TEST(Encounter, M2sReachOverTheMassesARunCanHave) {
+    for (const double mass : {100.0, 20.0, 1000.0, 1.0, 0.5, 999.999, 1e-6, 1e-300, 4.9e-324}) {
+        SCOPED_TRACE(mass);
+        Scenario s;
+        s.m2_mass = mass;
+        const double want = static_cast<double>(100.0L * std::pow(static_cast<long double>(mass) / 100000.0L, 0.4L));
+        EXPECT_NEAR(m2_reach(s), want, 1e-15 * want);
+    }
+    for (const double none : {0.0, -0.0, -1.0, std::nan("")}) {
+        Scenario s;
+        s.m2_mass = none;
+        EXPECT_EQ(m2_reach(s), 0.0);
+    }
+}
+
 // A straight pass by m2 at rest at (0, 0): m3 at (x, y) moving at (vx, vy)
 // in each frame given.
 std::vector<BodyState> pass(const std::vector<std::array<double, 4>>& frames) {

@@ -13,6 +13,16 @@ constexpr std::string_view label = single_step_label;
 
 } // namespace
 
+void write_single_step_label(Screen& screen, bool shown) {
+    screen.locate(label_row, label_column);
+    if (shown) {
+        screen.set_text_color(color::magenta);
+        screen.print_line(label);
+    } else {
+        screen.print_line(std::string(label.size(), ' '));
+    }
+}
+
 void record_clock(Console& console, FrameControl& control) { control.last_clock = console.clock_seconds(); }
 
 void frame_control(Console& console, FrameControl& control, const RunOptions& options, CycleProgress* progress) {
@@ -38,18 +48,14 @@ void frame_control(Console& console, FrameControl& control, const RunOptions& op
         if (is_key(key, key_escape)) console.end_program();
         if (!control.single_step) {
             if (!is_step_key(key)) return;
-            screen.locate(label_row, label_column);
-            screen.set_text_color(color::magenta);
-            screen.print_line(label);
+            write_single_step_label(screen, true);
             control.single_step = true;
             tell(CycleEvent::pause);
         } else if (is_step_key(key)) {
             tell(CycleEvent::step);
             return; // exactly one frame
         } else if (!key.empty()) {
-            // The header under the label is not redrawn.
-            screen.locate(label_row, label_column);
-            screen.print_line(std::string(label.size(), ' '));
+            write_single_step_label(screen, false);
             control.single_step = false;
             tell(CycleEvent::resume);
             return;

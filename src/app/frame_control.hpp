@@ -13,6 +13,10 @@ namespace slingshot {
 // Written over the header while a run is paused.
 inline constexpr std::string_view single_step_label = "Single Step Mode";
 
+// Writes the label over the header (shown) or blanks its places (not
+// shown), as a pause and a resume do; the header under it is not redrawn.
+void write_single_step_label(Screen& screen, bool shown);
+
 // What frame control keeps through a run; a new cycle starts from a fresh one.
 struct FrameControl {
     bool single_step = false;

@@ -30,10 +30,8 @@ void discard_typed_ahead(Console& console) {
 
 RunFigures run(Console& console, FrameControl& control, const RunOptions& options, CycleProgress& progress) {
     Screen& screen = console.screen();
-    screen.clear_screen();
-    draw_run_header(screen, options);
+    draw_run_start(screen, options);
     ModelRun model(options);
-    draw_run_labels(screen);
     record_clock(console, control);
     progress.frame = 0;
     progress.paused = false;

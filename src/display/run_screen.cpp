@@ -55,6 +55,12 @@ void draw_run_labels(Screen& screen) {
     screen.draw_circle(m1.x, m1.y, marker_radius, m1_color);
 }
 
+void draw_run_start(Screen& screen, const ScenarioChoice& choice) {
+    screen.clear_screen();
+    draw_run_header(screen, choice);
+    draw_run_labels(screen);
+}
+
 void draw_frame(Screen& screen, const FrameObservables& frame, const BodyState& b, const Scenario& scenario) {
     screen.set_text_color(color::white);
     screen.locate(1, 75);

@@ -71,6 +71,9 @@ GraphRows graph_rows(const FrameObservables& frame, const Scenario& scenario);
 
 void draw_run_header(Screen& screen, const ScenarioChoice& choice);
 void draw_run_labels(Screen& screen);
+// What a run draws before its first frame: the screen cleared, the header
+// in the text colour as it stands, the labels and the marker.
+void draw_run_start(Screen& screen, const ScenarioChoice& choice);
 void draw_frame(Screen& screen, const FrameObservables& frame, const BodyState& state, const Scenario& scenario);
 
 } // namespace slingshot

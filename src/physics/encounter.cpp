@@ -15,6 +15,20 @@ bool within_reach(double m2_mass, const BodyState& b) {
     return d2 * d2 * d * M1 * M1 < r2 * r2 * orbit_radius * m2_mass * m2_mass;
 }
 
+// The fifth root of x > 0, by Newton's steps from above, each of which
+// lowers it, until one no longer does: IEEE operations alone, which every
+// host rounds alike, where the C library's pow is not the same everywhere
+// (and was a fifth of what the page's views of a run added to its
+// WebAssembly).
+double fifth_root(double x) {
+    double root = x > 1.0 ? x : 1.0;
+    for (;;) {
+        const double next = (4.0 * root + x / (root * root * root * root)) / 5.0;
+        if (!(next < root)) return root;
+        root = next;
+    }
+}
+
 } // namespace
 
 Velocity velocity(double vx, double vy) { return {vx, vy, std::sqrt(vx * vx + vy * vy), direction_angle(vx, vy)}; }
@@ -49,7 +63,11 @@ double Encounter::turn() const {
     return degrees;
 }
 
-double m2_reach(const Scenario& s) { return s.m2_mass > 0.0 ? orbit_radius * std::pow(s.m2_mass / M1, 0.4) : 0.0; }
+double m2_reach(const Scenario& s) {
+    if (!(s.m2_mass > 0.0)) return 0.0;
+    const double part = fifth_root(s.m2_mass) / fifth_root(M1);
+    return orbit_radius * part * part;
+}
 
 bool within_m2_reach(const Scenario& s, const BodyState& b) { return within_reach(s.m2_mass, b); }
 
