@@ -16,8 +16,9 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 LESSON = os.path.join(HERE, "..", "..", "docs", "teaching.md")
 
-# A number as prose writes it: not part of a name such as m2 or v3.
-NUMBER = re.compile(r"(?<![\w.])\d+(?:\.\d+)?(?![\w])")
+# A number as prose writes it, its sign too: not part of a name such as m2
+# or v3.
+NUMBER = re.compile(r"(?<![\w.])-?\d+(?:\.\d+)?(?![\w])")
 CHECK = re.compile(r"<!--\s*check:(.*?)-->", re.S)
 
 
@@ -96,8 +97,8 @@ def main():
                   (label, len(said)) + ("" if not problems else ": " + "; ".join(problems)))
             failed += bool(problems)
             passed += not problems
-    if len(key) < 8:
-        print("FAILED  the answer key has %d answers, the questions 8" % len(key))
+    if len(key) < 10:
+        print("FAILED  the answer key has %d answers, the questions 10" % len(key))
         failed += 1
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
