@@ -1668,6 +1668,7 @@ def layout_in_every_state(width, height, ratio, touch):
             key = lambda k: p.keys(named.get(k, k))  # noqa: E731
         t.screen([], what="the first question")
         layout_fits(p, "a question")
+        display_shows_the_scaler(t, [], "fit", "%dx%d, a question" % (width, height))
         ring_around_the_picture(t, "%dx%d, a question" % (width, height))
         for k in ("Enter", "Enter", "n", "Enter", "Enter"):
             key(k)
@@ -1810,8 +1811,8 @@ CASES = [
     ("Enter and Space on each button do what its name says", buttons_do_what_they_say),
     ("Enter and Space on the touch keys press them", touch_keys_take_enter_and_space, "file", False, TABLET),
     ("the focus can be seen on the keys field, a button and the picture", focus_can_be_seen),
-] + [("layout %dx%d at %d00 %%%s: the picture as large as the view allows, the controls clear of it and in reach, "
-       "the focus ring round it, in every state" % (w, h, r, ", touch" if touch else ""),
+] + [("layout %dx%d at %d00 %%%s: the picture as large as the view allows and the scaler's own, the controls clear "
+       "of it and in reach, the focus ring round it, in every state" % (w, h, r, ", touch" if touch else ""),
        layout_in_every_state(w, h, r, touch), "file", False, (w, h, r, touch)) for w, h, r, touch in LAYOUTS]
 
 # The cases that need nothing of Chromium's own: run in every engine.
