@@ -1499,6 +1499,9 @@ LAYOUT = """
                     : box(document.getElementById('side')),
             ended: shown(ended) ? box(ended) : null,
             again: shown(ended) ? box(document.getElementById('again')) : null,
+            cut: [...document.querySelectorAll('#caption, #typed-label, #side button, #help button')].filter(shown)
+                   .filter(e => e.scrollWidth > e.clientWidth + 1 || e.scrollHeight > e.clientHeight + 1)
+                   .map(e => e.id || e.textContent.trim()),
             touch: document.documentElement.classList.contains('touch')}"""
 
 # Focuses the page's control number arguments[0] (of those shown that take
@@ -1543,7 +1546,8 @@ def layout_fits(p, state):
     """The picture wholly in view, as large as the view allows beside or
     above the controls; in portrait as wide as the screen; at full height
     wherever a column fits beside that. No control over another, over the
-    picture or its focus ring, or off to the side; every one can be reached
+    picture or its focus ring, or off to the side, and none, nor the caption
+    or the field's label, with words cut; every one can be reached
     with the focus, and the keys field, where the focus is at home, without
     moving the picture out of view. Touch keys at least 44 px, just under the picture or beside it."""
     # The program draws the picture again at the next wait after a change.
@@ -1571,6 +1575,7 @@ def layout_fits(p, state):
     # only the part in it shows (the rest is reached by scrolling it).
     side = l["side"]
     clipped = lambda b: [max(b[0], side[0]), max(b[1], side[1]), min(b[2], side[2]), min(b[3], side[3])]  # noqa: E731
+    expect(not l["cut"], "%s: the words of %r do not fit their place" % (what, l["cut"]))
     for name, b, _, pressed in l["controls"]:
         expect(not pressed or b[3] - b[1] >= 44 - 0.5, "%s: %s is %.0f px high, under 44" % (what, name, b[3] - b[1]))
     controls = [(name, clipped(b) if side and in_side else b) for name, b, in_side, _ in l["controls"]]
@@ -1656,6 +1661,22 @@ def ring_around_the_picture(t, what):
     yellow = sum(1 for px in part.getdata() if px == YELLOW)
     expect(yellow >= 2 * (w + h), "%s: the focus ring round the picture shows %d pixels, want at least %d"
            % (what, yellow, 2 * (w + h)))
+
+
+def a_long_question_keeps_the_field_in_view(t):
+    """A question far longer than the program's own (as another language's
+    may be) pushes the keys field down the column: where it has the focus,
+    the column still shows it, and the picture stays where it is."""
+    p = t.page
+    t.screen([], what="the first question")
+    p.js("slingshotPage.ask(arguments[0])", " ".join(["Sling shot speed up, or down?"] * 12))
+    layout_fits(p, "a long question")
+    # The column read to its end, then a click on the picture: the focus
+    # goes home, to the field, shown again.
+    p.js("const side = document.getElementById('side'); side.scrollTop = side.scrollHeight;")
+    p.click("#screen")
+    expect(p.js(FOCUSED) == "typed", "a click on the picture left the focus on %r" % p.js(FOCUSED))
+    layout_fits(p, "a click on the picture after the column was scrolled")
 
 
 def layout_in_every_state(width, height, ratio, touch):
@@ -1811,6 +1832,8 @@ CASES = [
     ("Enter and Space on each button do what its name says", buttons_do_what_they_say),
     ("Enter and Space on the touch keys press them", touch_keys_take_enter_and_space, "file", False, TABLET),
     ("the focus can be seen on the keys field, a button and the picture", focus_can_be_seen),
+    ("a long question zoomed to 400 %: the keys field where the focus is stays in view in the column",
+     a_long_question_keeps_the_field_in_view, "file", False, (320, 200, 4, False)),
 ] + [("layout %dx%d at %d00 %%%s: the picture as large as the view allows and the scaler's own, the controls clear "
        "of it and in reach, the focus ring round it, in every state" % (w, h, r, ", touch" if touch else ""),
        layout_in_every_state(w, h, r, touch), "file", False, (w, h, r, touch)) for w, h, r, touch in LAYOUTS]
@@ -1823,7 +1846,7 @@ EVERY_ENGINE = {"the_page", "finished_default_run", "all_answers_n", "single_ste
                 "text_without_key_presses"}
 
 # And those Firefox's driver can run too.
-FIREFOX_TOO = {"zoom_never_shrinks_the_picture"}
+FIREFOX_TOO = {"zoom_never_shrinks_the_picture", "a_long_question_keeps_the_field_in_view"}
 
 
 # WebKitGTK's MiniBrowser window is never narrower than its toolbar: a
