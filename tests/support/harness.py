@@ -69,6 +69,15 @@ def command_line(usage, missing_tools):
 
 
 _NOT_RUN = object()
+_saying = threading.Lock()
+
+
+def say(line):
+    """Prints a line of a case's figures, or of the table's outcomes, whole:
+    cases running side by side that print at once through one text stream
+    can have it write a line twice."""
+    with _saying:
+        print(line, flush=True)
 
 
 def run_cases(cases, run_one, workers, skipped=()):
@@ -84,10 +93,10 @@ def run_cases(cases, run_one, workers, skipped=()):
             if detail is _NOT_RUN:
                 not_run += 1
                 continue
-            print(("ok      " if detail is None else "FAILED  ") + case[0], flush=True)
+            say(("ok      " if detail is None else "FAILED  ") + case[0])
             if detail:
                 failures += 1
-                print("        " + detail.replace("\n", "\n        "))
+                say("        " + detail.replace("\n", "\n        "))
     tail = ", %d skipped" % len(skipped) if skipped else ""
     tail += ", %d not run after the first failure" % not_run if not_run else ""
     print("%d passed, %d failed%s" % (len(cases) - failures - not_run, failures, tail))

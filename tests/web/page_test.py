@@ -41,7 +41,7 @@ import sound_track  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 from harness import (FAST_DEFAULT, SLOW_DEFAULT, Failure, command_line, expect, failure_detail,  # noqa: E402
-                     file_name, run_cases)
+                     file_name, run_cases, say)
 
 
 class Case:
@@ -1104,7 +1104,7 @@ def sound_of_a_fast_run(t):
     expect(r > 0.999 and abs(track[worst] - 8 * speed3[worst]) < 4,
            "pitch against speed3: correlation %.5f, frame %d at %.1f Hz for speed %.2f" %
            (r, worst + 1, track[worst], speed3[worst]))
-    print("        page's pitch track (frame, speed3, Hz): " + ", ".join(
+    say("        page's pitch track (frame, speed3, Hz): " + ", ".join(
         "%d %.2f %.1f" % (f, speed3[f - 1], track[f - 1]) for f in (1, 100, 258, 400, 625)))
 
     p.js("location.reload()")
@@ -1490,6 +1490,7 @@ LAYOUT = """
     return {view: [document.documentElement.clientWidth, innerHeight], scroll: [scrollX, scrollY],
             ring: parseFloat(getComputedStyle(picture).marginTop), picture: box(picture),
             display: box(document.getElementById('display')),
+            pixels: [document.getElementById('display').width, document.getElementById('display').height],
             keys: [...document.querySelectorAll('#keys button')].filter(shown).map(b => [b.textContent, box(b)]),
             controls: [...document.querySelectorAll('#side button, #side input, #typed-label, #caption, #help button,'
                                                     + ' #runs button')]
@@ -1606,8 +1607,10 @@ def layout_fits(p, state):
         if seen[0] == "typed" and not l["touch"]:
             expect(inside(seen[2], w, h), "%s: focusing the keys field moved the picture to %r" % (what, seen[2]))
     p.js("if (document.activeElement) document.activeElement.blur()")
+    l["figures"] = "picture %.0f x %.0f CSS px (%d x %d device px), the view allows %.0f x %.0f" % (
+        width, height, l["pixels"][0], l["pixels"][1], best * 4 / 3, best)
     if not l["touch"]:
-        return
+        return l
     expect(len(l["keys"]) >= 6, "%s: the touch keys are %r" % (what, l["keys"]))
     under = all(k[1] >= d[3] - 0.5 for _, k in l["keys"])
     for name, k in l["keys"]:
@@ -1621,6 +1624,7 @@ def layout_fits(p, state):
     expect(not under or top - d[3] <= 16, "%s: the keys start %.0f below the picture, want just under it"
            % (what, top - d[3]))
     expect(under or h <= w, "%s: in portrait the keys are not under the picture" % what)
+    return l
 
 
 YELLOW = (255, 255, 85)
@@ -1706,7 +1710,8 @@ def layout_in_every_state(width, height, ratio, touch):
             browser.wait_for("the report", lambda: "start angle" in p.js(REPORT_SHOWN), 60)
         except AssertionError:
             raise Failure("the report did not come within 60 s; the picture is named %r" % p.js(REPORT_SHOWN))
-        layout_fits(p, "the report")
+        figures = layout_fits(p, "the report")["figures"]
+        say("        %dx%d, device pixel ratio %d, the report: %s" % (width, height, ratio, figures))
         ring_around_the_picture(t, "%dx%d, the report" % (width, height))
         key("Escape")
         t.ended()
