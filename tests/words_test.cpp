@@ -3,11 +3,14 @@
 // file more (here a pseudo-language made from English's, "xx").
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "narration/narration.hpp"
+#include "programs/kept_runs.hpp"
+#include "support/files.hpp"
 #include "support/program.hpp"
 #include "words/words.hpp"
 
@@ -84,6 +87,20 @@ TEST_F(WordTable, ASecondLanguageIsOneTableMore) {
         EXPECT_EQ(s.back(), ']') << s;
     }
     EXPECT_EQ(said[1], "[Answer: [Enter alone]. Taken as the first choice: [speed up].]");
+}
+
+// A refusal built from another refusal is the language's whole: a table of
+// runs that is a pipe is said to be kept only in a plain file in the
+// language's words, not only where the words are English.
+TEST_F(WordTable, ARefusalThatWrapsAnotherIsTheLanguages) {
+    ASSERT_EQ(choose_language("xx"), "xx");
+    testing::ScratchFolder folder;
+    const std::string pipe = (folder.path / "runs.csv").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    bool not_table = false;
+    std::string error;
+    EXPECT_FALSE(open_runs_file(pipe, not_table, error));
+    EXPECT_EQ(error, "[" + pipe + ": [not a plain file]; a table of runs is kept only in one]");
 }
 
 } // namespace

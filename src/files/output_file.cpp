@@ -138,7 +138,7 @@ bool replace_file(const std::string& path, std::span<const unsigned char> bytes,
     // A file its owner has made read-only is refused, as a shell refuses it.
     if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
         if (errno != EACCES) return fail(errno);
-        if (error) *error = path + " is write-protected";
+        if (error) *error = say(Words::files_write_protected, {{"path", path}});
         return false;
     }
     const auto in_place = [&] {

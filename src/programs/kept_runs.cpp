@@ -287,7 +287,7 @@ bool append_rows(const std::string& path, const std::string& rows, bool& not_tab
     not_table = false;
     const int fd = open_to_append(path, &error);
     if (fd < 0) {
-        if (error == path + ": not a plain file") error += "; a table of runs is kept only in one";
+        if (error == path + ": " + say(Words::files_not_plain)) error = say(Words::runs_only_in_plain_file, {{"why", error}});
         return false;
     }
     struct stat info {};
