@@ -2,9 +2,13 @@
 // tests/e2e/window_test.py --measure: each does only what the window must,
 // the cheapest way SDL offers (its own X shared memory, no GL).
 //
-//   slingshot_window_floor first PICTURE.bgra WIDTH HEIGHT
+//   slingshot_window_floor fill WIDTH HEIGHT
+//     opens a window of that size, centred, fills it with the first
+//     question's grey and waits for its end: the window's first pixels;
+//   slingshot_window_floor show PICTURE.bgra WIDTH HEIGHT
 //     opens a window of that size, centred, shows the picture (WIDTH x HEIGHT
-//     pixels, blue, green, red and a byte more each) and waits for its end;
+//     pixels, blue, green, red and a byte more each), read straight into the
+//     window's pixels, and waits for its end: the window's memory;
 //   slingshot_window_floor ticks
 //     opens a window over the whole screen and, at each tick of the PC's
 //     clock, presents the window rectangles that a run's next frame changes
@@ -80,9 +84,10 @@ bool quit_asked() {
     return false;
 }
 
-int first(const char* path, int width, int height) {
-    std::vector<char> picture(static_cast<std::size_t>(width) * height * 4);
-    std::ifstream(path, std::ios::binary).read(picture.data(), static_cast<std::streamsize>(picture.size()));
+// Opens a window of that size, centred, gives its pixels to `draw`, shows
+// them and waits for the window's end.
+template <typename Draw>
+int window_of(int width, int height, Draw draw) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("SDL_Init");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Window* window =
@@ -90,15 +95,28 @@ int first(const char* path, int width, int height) {
     if (!window) return fail("SDL_CreateWindow");
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface) return fail("SDL_GetWindowSurface");
-    for (int y = 0; y < height && y < surface->h; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
-        std::memcpy(static_cast<char*>(surface->pixels) + y * surface->pitch, picture.data() + row,
-                    static_cast<std::size_t>(std::min(width, surface->w)) * 4);
-    }
+    draw(*surface);
     SDL_UpdateWindowSurface(window);
     while (!quit_asked()) SDL_WaitEventTimeout(nullptr, 500);
     SDL_Quit();
     return 0;
+}
+
+int fill(int width, int height) {
+    return window_of(width, height, [](SDL_Surface& surface) {
+        SDL_FillRect(&surface, nullptr, SDL_MapRGB(surface.format, 0xAA, 0xAA, 0xAA));
+    });
+}
+
+int show(const char* path, int width, int height) {
+    std::ifstream in(path, std::ios::binary);
+    return window_of(width, height, [&](SDL_Surface& surface) {
+        const auto row = static_cast<std::streamsize>(std::min(width, surface.w)) * 4;
+        for (int y = 0; y < height && y < surface.h; ++y) {
+            in.read(static_cast<char*>(surface.pixels) + y * surface.pitch, row);
+            in.ignore(static_cast<std::streamsize>(width) * 4 - row);
+        }
+    });
 }
 
 int ticks() {
@@ -142,9 +160,11 @@ int ticks() {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "first" && argc == 5) return first(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if (mode == "fill" && argc == 4) return fill(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (mode == "show" && argc == 5) return show(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (mode == "ticks" && argc == 2) return ticks();
-    std::fprintf(stderr, "usage: slingshot_window_floor first PICTURE.bgra WIDTH HEIGHT\n"
+    std::fprintf(stderr, "usage: slingshot_window_floor fill WIDTH HEIGHT\n"
+                         "       slingshot_window_floor show PICTURE.bgra WIDTH HEIGHT\n"
                          "       slingshot_window_floor ticks\n");
     return 2;
 }

@@ -12,7 +12,9 @@ under a window manager are skipped. With
 taken while waiting and while pacing a slow run at scales 2 and 3 (the
 program's and the X server's), the peak memory, the length of a fast
 run and the processor time of a slow run with --sound, beside a baseline
-build's when one is given."""
+build's when one is given; then, in turns with the least SDL programs
+(bench/window_floor.cpp), the first pixels on two screens, the peak memory
+at three sizes and a full-screen slow run's processor time."""
 
 import atexit
 import os
@@ -32,7 +34,7 @@ import logging_speech  # noqa: E402
 import sound_track  # noqa: E402
 import xwindow  # noqa: E402
 from harness import (FAST_DEFAULT, SLOW_DEFAULT, Failure, command_line, expect, failure_detail,  # noqa: E402
-                     file_name, run_cases)
+                     file_name, run_cases, scaled_picture_tool)
 
 
 def screen(p, keys, timeout=10.0, what=None):
@@ -1228,7 +1230,7 @@ def run_case(binary, render, failed_dir, name, body, server_options):
 
 
 # The goals the measurement holds the program to.
-GOALS = {"startup_ms": 80, "peak_kib": 25 * 1024, "slow_2": 1.0, "slow_3": 1.5, "slow_sound": 1.0}
+GOALS = {"startup_ms": 80, "slow_2": 1.0, "slow_3": 1.5, "slow_sound": 1.0}
 
 
 def _expected_grey_pixels(render, keys, rows):
@@ -1305,9 +1307,23 @@ def floor_program(binary):
     return path if os.access(path, os.X_OK) else None
 
 
-def _first_pixels_ms(command, env, size, x, y, w, rows, want):
-    """Milliseconds from exec until the window's first rows show the first
-    question's light grey pixels, read straight from the X server."""
+def _window_on(binary, size, env):
+    """Where the program opens its window on a screen of that size, with
+    no window manager: (x, y, width, height)."""
+    server = xwindow.XServer("%dx%d" % size)
+    p = None
+    try:
+        p = xwindow.Program(binary, None, server, env=env)
+        return p.position() + p.geometry()
+    finally:
+        if p:
+            p.stop()
+        server.stop()
+
+
+def _first_pixels_ms(command, env, size, x, y, w, rows):
+    """Milliseconds from exec until the window's first rows show a pixel
+    that is not black, read straight from the X server."""
     server = xwindow.XServer("%dx%d" % size)
     display = xwindow.Display(server.display)
     proc = None
@@ -1315,11 +1331,61 @@ def _first_pixels_ms(command, env, size, x, y, w, rows, want):
         t0 = time.monotonic()
         proc = subprocess.Popen(command, env=server.env(**env), stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        while display.count_colour(x, y, w, rows, (0xAA, 0xAA, 0xAA)) != want:
+        while display.count_colour(x, y, w, rows, (0, 0, 0)) == w * rows:
             if time.monotonic() - t0 > 30 or proc.poll() is not None:
-                raise Failure("%s showed no first question" % os.path.basename(command[0]))
+                raise Failure("%s showed nothing" % os.path.basename(command[0]))
             time.sleep(0.001)
         return (time.monotonic() - t0) * 1000
+    finally:
+        if proc:
+            proc.kill()
+            proc.wait()
+        display.close()
+        server.stop()
+
+
+def _peak_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def _program_peak_kib(binary, render, size, env):
+    """The program's peak memory (KiB) on a screen of that size, once its
+    first question shows and again once a fast run has shown its report."""
+    server = xwindow.XServer("%dx%d" % size)
+    p = None
+    try:
+        p = xwindow.Program(binary, render, server, env=env)
+        scaled_picture(p, [], what="the first question")
+        first = _peak_kib(p.proc.pid)
+        p.keys(*FAST_DEFAULT, "space")
+        scaled_picture(p, FAST_DEFAULT + ["space"], what="the fast run's report", timeout=90)
+        return first, _peak_kib(p.proc.pid)
+    finally:
+        if p:
+            p.stop()
+        server.stop()
+
+
+def _floor_peak_kib(floor, picture, size, place, env):
+    """The least program's peak memory (KiB) showing the picture."""
+    server = xwindow.XServer("%dx%d" % size)
+    display = xwindow.Display(server.display)
+    proc = None
+    try:
+        x, y, w, h = place
+        proc = subprocess.Popen([floor, "show", picture, str(w), str(h)], env=server.env(**env),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 30
+        while display.count_colour(x, y, w, h, (0, 0, 0)) == w * h:
+            if time.monotonic() > deadline or proc.poll() is not None:
+                raise Failure("the least program showed nothing")
+            time.sleep(0.01)
+        time.sleep(0.3)
+        return _peak_kib(proc.pid)
     finally:
         if proc:
             proc.kill()
@@ -1358,48 +1424,67 @@ def _slow_run_share(command, env, size, keys_first, seconds):
         server.stop()
 
 
+def _in_turns(runs, measures):
+    """Each of measures (a dict of name to a function) run `runs` times,
+    in turns, the order turned round each time: name to the figures."""
+    figures = {name: [] for name in measures}
+    for n in range(runs):
+        for name in (list(measures) if n % 2 == 0 else list(reversed(list(measures)))):
+            figures[name].append(measures[name]())
+    return figures
+
+
 def measure_against_floors(binary, render, floor, runs=7, slow_runs=5, seconds=6):
-    """The window against the least SDL programs, in interleaved runs: the
-    first question's pixels after exec, beside a program that opens a
-    window of that size and shows the same picture; and a full-screen slow
-    run, beside a program presenting the same areas each clock tick."""
+    """The window against the least SDL programs, in interleaved runs: its
+    first pixels after exec, beside a program that opens a window of the
+    same size and fills it, on two screens; its peak memory beside a
+    program showing the same picture, at three sizes; and a full-screen
+    slow run, beside a program presenting the same areas each clock tick.
+    All inside a session bus of their own."""
     import tempfile
-    size, scale = (1280, 1024), 2
-    w, h = 640 * scale, 480 * scale
-    x, y = _window_place(size, scale)
-    want = _expected_grey_pixels(render, [], 16) * scale * scale
     bus, bus_env = _session_bus()
-    first = {"program": [], "floor": []}
-    slow = {"program": [], "floor": []}
+
+    def line(what, unit, figures, goal=1.1, index=None, fmt="%7.2f"):
+        got = {k: sorted(v if index is None else [f[index] for f in v]) for k, v in figures.items()}
+        low = {k: v[0] for k, v in got.items()}
+        mid = {k: v[len(v) // 2] for k, v in got.items()}
+        print(("%-58s program min " + fmt + " median " + fmt + " %s; floor min " + fmt + " median " + fmt +
+               "; ratio of medians %.2f (goal <= %.1f)")
+              % (what, low["program"], mid["program"], unit, low["floor"], mid["floor"],
+                 mid["program"] / mid["floor"] if mid["floor"] else float("inf"), goal))
+
     try:
+        for size in ((1280, 1024), (1400, 1100)):
+            x, y, w, h = _window_on(binary, size, bus_env)
+            rows = -(-16 * h // 480)  # the first text row's
+            first = _in_turns(runs, {
+                "program": lambda: _first_pixels_ms([binary], bus_env, size, x, y, w, rows),
+                "floor": lambda: _first_pixels_ms([floor, "fill", str(w), str(h)], bus_env, size, x, y, w, rows)})
+            line("first pixels after exec, %dx%d window on %dx%d" % (w, h, *size), "ms", first)
         with tempfile.TemporaryDirectory() as d:
-            png, picture = os.path.join(d, "first.png"), os.path.join(d, "first.bgra")
-            subprocess.run([render, "--cursor", png], check=True)
-            subprocess.run(["convert", png, "-sample", "%d%%" % (100 * scale), "-depth", "8", "bgra:" + picture],
-                           check=True)
-            commands = {"program": [binary], "floor": [floor, "first", picture, str(w), str(h)]}
-            for n in range(runs):
-                for who in (("program", "floor") if n % 2 == 0 else ("floor", "program")):
-                    first[who].append(_first_pixels_ms(commands[who], bus_env, size, x, y, w, 16 * scale, want))
-        for n in range(slow_runs):
-            for who in (("program", "floor") if n % 2 == 0 else ("floor", "program")):
-                command = [binary] if who == "program" else [floor, "ticks"]
-                slow[who].append(_slow_run_share(command, bus_env, size, who == "program", seconds))
+            screen = os.path.join(d, "first.png")
+            subprocess.run([render, "--cursor", screen], check=True)
+            for size in ((640, 480), (1920, 1080), (3840, 2160)):
+                place = _window_on(binary, size, bus_env)
+                shown, picture = os.path.join(d, "shown.png"), os.path.join(d, "shown.bgra")
+                subprocess.run([scaled_picture_tool(render), screen, str(place[2]), str(place[3]), "fit", shown],
+                               check=True, capture_output=True)
+                subprocess.run(["convert", shown, "-depth", "8", "bgra:" + picture], check=True)
+                peaks = _in_turns(2, {"program": lambda: _program_peak_kib(binary, render, size, bus_env),
+                                      "floor": lambda: _floor_peak_kib(floor, picture, size, place, bus_env)})
+                line("peak memory at the first question, %dx%d window" % place[2:], "KiB",
+                     {"program": [p[0] for p in peaks["program"]], "floor": peaks["floor"]}, fmt="%7.0f")
+                line("peak memory over a fast run, %dx%d window" % place[2:], "KiB",
+                     {"program": [p[1] for p in peaks["program"]], "floor": peaks["floor"]}, fmt="%7.0f")
+        size = (1280, 1024)
+        slow = _in_turns(slow_runs, {"program": lambda: _slow_run_share([binary], bus_env, size, True, seconds),
+                                     "floor": lambda: _slow_run_share([floor, "ticks"], bus_env, size, False, seconds)})
+        line("full-screen slow run, its process", "%", slow, index=0)
+        line("full-screen slow run, the X server", "%", slow, index=1)
     finally:
         if bus:
             bus.kill()
             bus.wait()
-
-    def line(what, unit, figures, index=None):
-        got = {k: sorted(v if index is None else [f[index] for f in v]) for k, v in figures.items()}
-        low = {k: v[0] for k, v in got.items()}
-        mid = {k: v[len(v) // 2] for k, v in got.items()}
-        print("%-44s program min %7.2f median %7.2f %s; floor min %7.2f median %7.2f; ratio of medians %.2f "
-              "(goal <= 1.1)" % (what, low["program"], mid["program"], unit, low["floor"], mid["floor"],
-                                 mid["program"] / mid["floor"] if mid["floor"] else float("inf")))
-    line("first question's pixels after exec", "ms", first)
-    line("full-screen slow run, its process", "%", slow, 0)
-    line("full-screen slow run, the X server", "%", slow, 1)
 
 
 def _cpu_ns(pid):
@@ -1508,7 +1593,7 @@ def measure_one(binary, render):
 
 ROWS = [
     ("first question on screen after exec (median of 5)", "startup_ms", "%.0f ms", "<= %d ms"),
-    ("peak memory (VmHWM)", "peak_kib", "%.0f KiB", "<= %d KiB"),
+    ("peak memory (VmHWM)", "peak_kib", "%.0f KiB", None),
     ("start wait, program", "idle", "%.2f %%", None),
     ("slow run at scale 2, program", "slow_2", "%.2f %%", "<= %.1f %%"),
     ("slow run at scale 2, X server", "slow_2_x", "%.2f %%", None),
