@@ -33,7 +33,7 @@ void BM_DrawnRun(benchmark::State& st) {
     FrameControl control;
     CycleProgress progress;
     for (auto _ : st) {
-        const RunFigures figures = run(console, control, options, progress);
+        const RunFigures figures = console.finish(run(console, control, options, progress));
         benchmark::DoNotOptimize(figures);
         benchmark::DoNotOptimize(console.screen().pixels().data());
     }

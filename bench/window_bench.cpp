@@ -63,7 +63,7 @@ const std::vector<RecordedFrame>& encounter_frames() {
         options.slow_update = false;
         FrameControl control;
         CycleProgress progress;
-        run(console, control, options, progress);
+        console.finish(run(console, control, options, progress));
         return host.frames;
     }();
     return frames;

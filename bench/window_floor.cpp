@@ -65,7 +65,7 @@ std::vector<WindowRects> rects_of_a_run(int width, int height) {
     options.slow_update = false;
     FrameControl control;
     CycleProgress progress;
-    run(console, control, options, progress);
+    console.finish(run(console, control, options, progress));
     WindowDrawing drawing(width, height, ScaleRule::fit);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
     const Surface32 surface{pixels.data(), width, width, height};

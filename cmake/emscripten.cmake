@@ -1,38 +1,27 @@
 # Settings for building the core as WebAssembly with emscripten, read before
 # any target is made (emcmake cmake -S . -B build-web).
 
-# The program ends by throwing ProgramEnded up to its entry, and the page
-# starts it again, so exceptions must be caught: emscripten's JavaScript-
-# based exceptions, which work together with Asyncify.
-#
-# Only the functions named here catch it or clean up as it passes: those
-# that catch it (the page's main, the tests' HeadlessProgram::run) and those
-# between ESC's throw and main. A call that could throw from one of these
-# goes out through a JavaScript trampoline (invoke_*) and back; every other
-# function calls directly. With every function catching, the WebAssembly
-# was a fifth larger, and a fast frame made dozens of those round trips. A
-# function missing here that is on the way from a throw to its
-# catch would leave its locals undestroyed; one that catches must be here.
-# The names are as the compiler writes them (llvm-nm on the objects).
-set(catching
-  main
-  _ZN9slingshot7testing15HeadlessProgram3runEv
-  # app/main_cycle.cpp, app/dialog.cpp, app/frame_control.cpp
-  _ZN9slingshot10main_cycleERNS_7ConsoleEPNS_13CycleProgressE
-  _ZN9slingshot13option_dialogERNS_7ConsoleEPNS_13CycleProgressE
-  _ZN9slingshot3runERNS_7ConsoleERNS_12FrameControlERKNS_10RunOptionsERNS_13CycleProgressE
-  _ZN9slingshot13frame_controlERNS_7ConsoleERNS_12FrameControlERKNS_10RunOptionsEPNS_13CycleProgressE
-  _ZN9slingshot12wait_for_keyERNS_7ConsoleE
-  _ZN9slingshot16wait_for_new_keyERNS_7ConsoleE
-  _ZN9slingshot19discard_typed_aheadERNS_7ConsoleE
-  # core/console.cpp
-  _ZN9slingshot7Console10input_lineENSt3__217basic_string_viewIcNS1_11char_traitsIcEEEE
-  _ZN9slingshot7Console8next_keyEv
-  _ZN9slingshot7Console12next_new_keyEv
-  _ZN9slingshot7Console8poll_keyEv)
-list(JOIN catching "," catching)
-add_compile_options(-fexceptions "SHELL:-s EXCEPTION_CATCHING_ALLOWED=[${catching}]")
-add_link_options(-fexceptions "SHELL:-s EXCEPTION_CATCHING_ALLOWED=[${catching}]")
+# The page's program throws and catches nothing: ESC ends it by leaving
+# its tasks (core/task.hpp), not by an exception. Without exceptions the
+# WebAssembly is a tenth smaller and the page's script a ninth, and each call
+# is a call, where emscripten's exceptions, made of JavaScript, took some
+# calls out through a JavaScript trampoline and back. The tests built here
+# (the model under WebAssembly) end their scripted runs by ProgramEnded, as
+# the native ones do, and take exceptions for themselves
+# (slingshot_wasm_exceptions).
+add_compile_options(-fno-exceptions)
+add_link_options(-fno-exceptions)
+# Emscripten's libc++ has the coroutine types only as the technical
+# specification named them (core/task.hpp), which its clang takes with a
+# warning that it will not in a later release.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+
+# A target of the WebAssembly tests that throws or catches ProgramEnded:
+# emscripten's exceptions.
+function(slingshot_wasm_exceptions target)
+  target_compile_options(${target} PRIVATE -fexceptions)
+  target_link_options(${target} PRIVATE -fexceptions)
+endfunction()
 
 # Compiled at -O1 and linked at -Oz (binaryen's passes for size): the
 # page's WebAssembly is smaller than at -O3, and the page only some 0.9 KB

@@ -57,7 +57,7 @@ TEST(PrintUsingLine, ReportLinesAreRightAlignedInTheSevenCharacterField) {
 // Types keys into one input_line with prompt "Q? " and returns the answer.
 std::string type_answer(HeadlessHost& host, Console& con, std::initializer_list<std::string> keys) {
     for (const auto& k : keys) host.type(k);
-    return con.input_line("Q? ");
+    return con.finish(con.input_line("Q? "));
 }
 
 TEST(InputLine, EchoesEditsAndEndsTheLine) {
@@ -98,7 +98,7 @@ TEST(InputLine, OverLongAnswerStopsAtTheEndOfTheRow) {
     host.type("\b");
     host.type("z");
     host.type("\r");
-    const std::string a = con.input_line("Q? ");
+    const std::string a = con.finish(con.input_line("Q? "));
     // "Q? " takes three cells; the answer fills 76 and the cursor keeps the last.
     EXPECT_EQ(a, std::string(75, 'k') + "z");
     EXPECT_EQ(cell_char(con.screen(), 5, 79), 'z');
@@ -120,7 +120,7 @@ TEST(InputLine, EscapeEndsTheProgram) {
     host.type("a");
     host.type("\x1b");
     try {
-        con.input_line("Q? ");
+        con.finish(con.input_line("Q? "));
         FAIL() << "input_line returned";
     } catch (const ProgramEnded& e) {
         EXPECT_EQ(e.reason, EndReason::end_program);
@@ -145,7 +145,7 @@ TEST(OptionDialog, AnswersCountAsNOnlyWhenTheyAreALoneN) {
                     for (const auto& k : c.keys) host.type(k);
                 host.type("\r");
             }
-            const RunOptions o = option_dialog(con);
+            const RunOptions o = con.finish(option_dialog(con));
             const bool flags[4] = {o.speed_down, o.large_scale, !o.slow_update, o.heavy_m3};
             for (int q = 0; q < 4; ++q) {
                 EXPECT_EQ(flags[q], q == question && c.no) << "question " << q + 1 << " answered \""
@@ -159,7 +159,7 @@ TEST(OptionDialog, HeadingsAndPromptsInTheirRowsAndColours) {
     HeadlessHost host;
     Console con(host);
     host.type_each({"\r", "\r", "\r", "\r"});
-    option_dialog(con);
+    con.finish(option_dialog(con));
     print_start_hints(con.screen());
     struct Row {
         int row;

@@ -62,7 +62,7 @@ TEST(FrameControl, TransitionsOfBothModes) {
         if (c.start_single) {
             host.type_ahead("S");
             host.type("S");
-            frame_control(con, control, fast);
+            con.finish(frame_control(con, control, fast));
             ASSERT_TRUE(control.single_step);
         }
         if (!c.key.empty()) host.type_ahead(c.key);
@@ -70,7 +70,7 @@ TEST(FrameControl, TransitionsOfBothModes) {
         con.screen().set_text_color(3);
         Outcome outcome = Outcome::continues;
         try {
-            frame_control(con, control, fast);
+            con.finish(frame_control(con, control, fast));
         } catch (const ProgramEnded& e) {
             EXPECT_EQ(e.reason, EndReason::end_program);
             outcome = Outcome::ends;

@@ -47,7 +47,7 @@ const std::vector<Frame>& run_frames() {
         options.slow_update = false;
         FrameControl control;
         CycleProgress progress;
-        run(console, control, options, progress);
+        console.finish(run(console, control, options, progress));
         return host.frames;
     }();
     return frames;

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         }
     };
     try {
-        main_cycle(console, &progress);
+        console.finish(main_cycle(console, &progress));
     } catch (const ProgramEnded& e) {
         if (e.reason != EndReason::window_closed) {
             std::fprintf(stderr, "slingshot_soak: the program ended early, after %d reports\n", reports);

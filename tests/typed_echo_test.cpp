@@ -60,7 +60,7 @@ Heard hear(std::initializer_list<std::string> keys, int pause_at, const std::vec
     };
     host.type_each(keys);
     try {
-        main_cycle(console, &progress);
+        console.finish(main_cycle(console, &progress));
     } catch (const ProgramEnded&) {
     }
     heard.typed = host.typed;
@@ -96,7 +96,7 @@ TEST(PictureName, EachQuestionAndTheStartWaitAreNamedAsTheScreenWritesThem) {
     };
     host.type_each({"\r", "n", "\r", "\r", "\r", "\x1b"});
     try {
-        main_cycle(console, &progress);
+        console.finish(main_cycle(console, &progress));
     } catch (const ProgramEnded&) {
     }
     picture.program_ended();

@@ -260,7 +260,7 @@ TEST(WindowDrawing, WhatIsSentAddsUpToTheWholePictureAtEveryWait) {
         WindowModel window(w, h, rule, keys);
         Console console(window);
         try {
-            main_cycle(console);
+            console.finish(main_cycle(console));
         } catch (const ProgramEnded&) {
         }
         EXPECT_GT(window.checks, 30) << size_name(w, h);

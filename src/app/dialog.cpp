@@ -8,9 +8,9 @@ namespace slingshot {
 
 bool answered_no(std::string_view answer) { return answer == "N" || answer == "n"; }
 
-RunOptions option_dialog(Console& console, CycleProgress* progress) {
+Task<RunOptions> option_dialog(Console& console, CycleProgress* progress) {
     Screen& screen = console.screen();
-    bool no[question_count];
+    bool no[question_count] = {};
     for (int i = 0; i < question_count; ++i) {
         screen.set_text_color(color::light_grey);
         screen.print_line(dialog_questions[i].heading);
@@ -20,7 +20,7 @@ RunOptions option_dialog(Console& console, CycleProgress* progress) {
             progress->answer.clear();
             progress->tell(CycleEvent::question);
         }
-        const std::string answer = console.input_line(dialog_questions[i].prompt);
+        const std::string answer = co_await console.input_line(dialog_questions[i].prompt);
         no[i] = answered_no(answer);
         if (progress) {
             progress->answer = answer;
@@ -33,7 +33,7 @@ RunOptions option_dialog(Console& console, CycleProgress* progress) {
     options.large_scale = no[1];
     options.slow_update = !no[2];
     options.heavy_m3 = no[3];
-    return options;
+    co_return options;
 }
 
 void print_start_hints(Screen& screen) {

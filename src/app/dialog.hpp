@@ -55,7 +55,7 @@ inline constexpr const char* report_formats[4] = {
 bool answered_no(std::string_view answer);
 
 // Tells `progress`, if given, of each question and answer.
-RunOptions option_dialog(Console& console, CycleProgress* progress = nullptr);
+Task<RunOptions> option_dialog(Console& console, CycleProgress* progress = nullptr);
 
 // The lines under the questions that tell how to start.
 void print_start_hints(Screen& screen);

@@ -30,7 +30,7 @@ void record_clock(Console& console, FrameControl& control);
 // the clock's next tick; a fast run waits for the display, so that every
 // frame is shown (on a host without a display it does not wait at all).
 // Tells `progress`, if given, of each pause, step and resume.
-void frame_control(Console& console, FrameControl& control, const RunOptions& options,
-                   CycleProgress* progress = nullptr);
+Task<> frame_control(Console& console, FrameControl& control, const RunOptions& options,
+                     CycleProgress* progress = nullptr);
 
 } // namespace slingshot

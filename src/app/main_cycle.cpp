@@ -7,28 +7,28 @@
 
 namespace slingshot {
 
-std::string wait_for_key(Console& console) {
-    std::string key = console.next_key();
-    if (is_key(key, key_escape)) console.end_program();
-    return key;
+Task<std::string> wait_for_key(Console& console) {
+    std::string key = co_await console.next_key();
+    if (is_key(key, key_escape)) co_await console.end_program();
+    co_return key;
 }
 
-std::string wait_for_new_key(Console& console) {
-    std::string key = console.next_new_key();
-    if (is_key(key, key_escape)) console.end_program();
-    return key;
+Task<std::string> wait_for_new_key(Console& console) {
+    std::string key = co_await console.next_new_key();
+    if (is_key(key, key_escape)) co_await console.end_program();
+    co_return key;
 }
 
-void discard_typed_ahead(Console& console) {
+Task<> discard_typed_ahead(Console& console) {
     // Shown first: every key typed before the report appeared has then
     // arrived, and goes.
-    console.idle(WaitFor::refresh);
+    co_await console.idle(WaitFor::refresh);
     for (std::string key = console.poll_key(); !key.empty(); key = console.poll_key()) {
-        if (is_key(key, key_escape)) console.end_program();
+        if (is_key(key, key_escape)) co_await console.end_program();
     }
 }
 
-RunFigures run(Console& console, FrameControl& control, const RunOptions& options, CycleProgress& progress) {
+Task<RunFigures> run(Console& console, FrameControl& control, const RunOptions& options, CycleProgress& progress) {
     Screen& screen = console.screen();
     draw_run_start(screen, options);
     ModelRun model(options);
@@ -45,12 +45,12 @@ RunFigures run(Console& console, FrameControl& control, const RunOptions& option
         progress.state = model.state();
         draw_frame(screen, observed, model.state(), model.scenario());
         progress.tell(CycleEvent::frame);
-        frame_control(console, control, options, &progress);
+        co_await frame_control(console, control, options, &progress);
     }
-    return model.figures();
+    co_return model.figures();
 }
 
-void main_cycle(Console& console, CycleProgress* watcher, const StartValues* explored) {
+Task<> main_cycle(Console& console, CycleProgress* watcher, const StartValues* explored) {
     CycleProgress own;
     CycleProgress& progress = watcher ? *watcher : own;
     FrameControl control;
@@ -64,30 +64,30 @@ void main_cycle(Console& console, CycleProgress* watcher, const StartValues* exp
         progress.frame = 0;
         progress.stage = Stage::dialog;
         progress.question = 0;
-        RunOptions options = option_dialog(console, &progress);
+        RunOptions options = co_await option_dialog(console, &progress);
         progress.options = options;
         print_start_hints(screen);
 
         progress.stage = Stage::start_wait;
         progress.tell(CycleEvent::start_wait);
-        wait_for_key(console); // S here starts an ordinary run
+        co_await wait_for_key(console); // S here starts an ordinary run
         if (explored) {
             options.explored = *explored;
             progress.options = options;
         }
 
         progress.stage = Stage::run;
-        const RunFigures figures = run(console, control, options, progress);
+        const RunFigures figures = co_await run(console, control, options, progress);
 
         progress.stage = Stage::report;
         print_report(screen, figures);
         progress.figures = figures;
         progress.tell(CycleEvent::report);
-        discard_typed_ahead(console);
+        co_await discard_typed_ahead(console);
 
         progress.stage = Stage::end_wait;
         progress.tell(CycleEvent::end_wait);
-        wait_for_new_key(console);
+        co_await wait_for_new_key(console);
     }
 }
 

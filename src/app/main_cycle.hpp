@@ -10,26 +10,26 @@
 
 namespace slingshot {
 
-// Waits for a key; ESC ends the program. Returns the key.
-std::string wait_for_key(Console& console);
+// Waits for a key; ESC ends the program. Gives the key.
+Task<std::string> wait_for_key(Console& console);
 
 // The wait after the report: as wait_for_key, but a key held down since
 // before the report appeared does not end it by repeating; a new press does.
-std::string wait_for_new_key(Console& console);
+Task<std::string> wait_for_new_key(Console& console);
 
 // Shows the screen, then takes the keys pressed until it appeared without
 // acting on them, except ESC, which ends the program. The report is the
 // run's result: keys typed during the last frames must neither skip it nor
 // spill into the next dialog.
-void discard_typed_ahead(Console& console);
+Task<> discard_typed_ahead(Console& console);
 
 // One run: the screen cleared, the header, labels and marker, then 625
-// frames computed, drawn and paced. Returns the report's figures.
-RunFigures run(Console& console, FrameControl& control, const RunOptions& options, CycleProgress& progress);
+// frames computed, drawn and paced. Gives the report's figures.
+Task<RunFigures> run(Console& console, FrameControl& control, const RunOptions& options, CycleProgress& progress);
 
 // explored, if given, holds the values each run starts with beyond the
 // answers, read as the run starts: a host may change them between runs.
-[[noreturn]] void main_cycle(Console& console, CycleProgress* progress = nullptr,
-                             const StartValues* explored = nullptr);
+// It never ends of itself: ESC or the host ends it.
+Task<> main_cycle(Console& console, CycleProgress* progress = nullptr, const StartValues* explored = nullptr);
 
 } // namespace slingshot

@@ -22,7 +22,7 @@ bool is_typed_text(const std::string& key) {
 
 } // namespace
 
-std::string Console::input_line(std::string_view prompt) {
+Task<std::string> Console::input_line(std::string prompt) {
     screen_.print_text(prompt);
     screen_.show_cursor(true);
     std::string answer;
@@ -30,10 +30,10 @@ std::string Console::input_line(std::string_view prompt) {
     // what the cell showed even where bytes typed apart make one character.
     std::vector<std::size_t> cells;
     for (;;) {
-        const std::string key = next_key();
+        const std::string key = co_await next_key();
         if (is_key(key, key_escape)) {
             screen_.show_cursor(false);
-            end_program();
+            co_await end_program();
         } else if (is_key(key, key_enter)) {
             break;
         } else if (is_key(key, key_backspace)) {
@@ -57,7 +57,7 @@ std::string Console::input_line(std::string_view prompt) {
     }
     screen_.show_cursor(false);
     screen_.new_line();
-    return answer;
+    co_return answer;
 }
 
 std::string Console::poll_key() {
@@ -65,21 +65,21 @@ std::string Console::poll_key() {
     return keys_.pop();
 }
 
-std::string Console::next_key() {
+Task<std::string> Console::next_key() {
     for (;;) {
         std::string key = poll_key();
-        if (!key.empty()) return key;
-        idle(WaitFor::key);
+        if (!key.empty()) co_return key;
+        co_await idle(WaitFor::key);
     }
 }
 
-std::string Console::next_new_key() {
+Task<std::string> Console::next_new_key() {
     for (;;) {
         host_.pump(keys_);
         Press press;
         std::string key = keys_.pop(&press);
-        if (!key.empty() && press == Press::first) return key;
-        idle(WaitFor::key);
+        if (!key.empty() && press == Press::first) co_return key;
+        co_await idle(WaitFor::key);
     }
 }
 
@@ -90,7 +90,5 @@ float Console::clock_seconds() {
     const std::uint64_t ticks = host_.clock_ticks() % ticks_per_day;
     return static_cast<float>(static_cast<double>(ticks) * seconds_per_tick);
 }
-
-void Console::end_program() { throw ProgramEnded{EndReason::end_program}; }
 
 } // namespace slingshot

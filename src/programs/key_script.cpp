@@ -36,7 +36,7 @@ Outcome run_script(const std::vector<ScriptedKey>& keys, int search_frame, const
         }
     };
     try {
-        main_cycle(console, &progress, &explored);
+        console.finish(main_cycle(console, &progress, &explored));
     } catch (const ProgramEnded&) {
     }
     Outcome outcome{console.screen(), progress, {}};

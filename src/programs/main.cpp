@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
         outlet.window = host.get();
         slingshot::Console console(*host);
         try {
-            slingshot::main_cycle(console, &progress, &command.explored);
+            console.finish(slingshot::main_cycle(console, &progress, &command.explored));
         } catch (const slingshot::ProgramEnded& ended) {
             // ESC, the window closed or a signal: a normal end.
             if (ended.reason == slingshot::EndReason::end_program) {

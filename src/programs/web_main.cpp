@@ -2,6 +2,10 @@
 // canvas and keyboard. ESC ends it as there; the page then says so and
 // starts it afresh on Enter or a click, without loading again.
 //
+// The page never blocks: the cycle runs until it waits, the browser gets
+// its thread back, and the page calls back (slingshot_page_woken) once what
+// the cycle waits for has come.
+//
 // The page keeps the visit's runs and saves what the render tool writes:
 // the run follower keeps the run's figures, and the page asks for them
 // (and for the screen's pixels) when a Save button is pressed, between the
@@ -12,9 +16,9 @@
 // it while its Sound switch is on.
 
 #include <emscripten.h>
-#include <emscripten/stack.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -59,13 +63,6 @@ EM_JS(int, slingshot_page_language, (), {
     for (var i = Math.min(code.length, 4) - 1; i >= 0; --i) n = n * 256 + (code.charCodeAt(i) & 127);
     return n;
 });
-// Puts the stack pointer back at `at`. ESC's exception is caught by
-// emscripten's script around the call it ends, which puts the stack
-// pointer back where it stood when that call was made; but a call that the
-// page resumed after a wait was made again with the stack as deep as the
-// wait had left it, so each new start would begin that much deeper, until
-// the stack ran into the program's data.
-EM_JS(void, slingshot_page_reset_stack, (std::uintptr_t at), { stackRestore(at); });
 
 // What the page saves: the screen the program shows and the latest run.
 const slingshot::Screen* shown = nullptr;
@@ -177,41 +174,94 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* slingshot_page_screen_rgba() {
 
 } // extern "C"
 
+namespace {
+
+// The picture is named from the cycle's moments.
+struct NamedPicture : BrowserHost::PictureName {
+    slingshot::PictureName name;
+    std::string text() const override { return name.text(); }
+    unsigned changes() const override { return name.changes(); }
+    void program_ended() override { name.program_ended(); }
+};
+
+// The program, from one start to its end, and what it is doing.
+struct Program {
+    Program() : follower(&outlet) {
+        host.name_picture_by(picture);
+        // The keys field and the buttons first: a question's own words label
+        // the field after its number has.
+        progress.listener = [this](CycleEvent event, const slingshot::CycleProgress& now) {
+            follow(host, event, now);
+            picture.name.follow(event, now);
+            follower.follow(event, now);
+        };
+    }
+
+    // A start: a fresh console and cycle, run until the cycle first waits.
+    void start() {
+        cycle.reset();
+        console.emplace(host);
+        shown = &console->screen();
+        cycle.emplace(slingshot::main_cycle(*console, &progress));
+        console->start(*cycle);
+        go_on();
+    }
+
+    // The cycle goes on from where it waits until it waits for what has
+    // not come yet, and the page is to call back; or until ESC has ended
+    // it, and the page waits for a new start.
+    void go_on() {
+        for (;;) {
+            console->go_on();
+            if (console->ended()) {
+                cycle.reset(); // every task it awaited, with their locals
+                host.wait_for_restart(console->screen());
+                return;
+            }
+            host.wait(console->screen(), console->keys(), *console->waiting());
+            if (host.calls_back()) return;
+        }
+    }
+
+    BrowserHost host;
+    NamedPicture picture;
+    PageOutlet outlet{host};
+    slingshot::RunFollower follower;
+    slingshot::CycleProgress progress;
+    std::optional<slingshot::Console> console;
+    std::optional<slingshot::Task<>> cycle;
+};
+
+Program* program = nullptr;
+
+} // namespace
+
+extern "C" {
+
+// What the cycle waited for has come.
+EMSCRIPTEN_KEEPALIVE void slingshot_page_woken() {
+    program->host.woken(program->console->keys());
+    program->go_on();
+}
+
+// After ESC: the user asks for a new start (1), or the picture's area has
+// changed meanwhile (0).
+EMSCRIPTEN_KEEPALIVE void slingshot_page_restart(int asked) {
+    if (asked) {
+        program->start();
+    } else {
+        program->host.restart_waited(program->console->screen());
+    }
+}
+
+} // extern "C"
+
 int main() {
     choose_page_language();
     slingshot_page_sound_rate(slingshot::sound_rate);
     slingshot_page_set_up_runs(slingshot::runs_table_header);
-    slingshot::BrowserHost host;
-    // The picture is named from the cycle's moments.
-    struct : BrowserHost::PictureName {
-        slingshot::PictureName name;
-        std::string text() const override { return name.text(); }
-        unsigned changes() const override { return name.changes(); }
-        void program_ended() override { name.program_ended(); }
-    } picture;
-    host.name_picture_by(picture);
-    PageOutlet outlet(host);
-    slingshot::RunFollower follower(&outlet);
-    last_run = &follower;
-    slingshot::CycleProgress progress;
-    // The keys field and the buttons first: a question's own words label
-    // the field after its number has.
-    progress.listener = [&](CycleEvent event, const slingshot::CycleProgress& now) {
-        follow(host, event, now);
-        picture.name.follow(event, now);
-        follower.follow(event, now);
-    };
-    for (;;) {
-        // Where the stack stands between two starts of the program.
-        const std::uintptr_t stack = emscripten_stack_get_current();
-        slingshot::Console console(host);
-        shown = &console.screen();
-        try {
-            slingshot::main_cycle(console, &progress);
-        } catch (const slingshot::ProgramEnded&) {
-            // ESC: a normal end.
-        }
-        slingshot_page_reset_stack(stack);
-        host.wait_for_restart(console.screen());
-    }
+    // Lives as long as the page: main returns once the cycle first waits.
+    program = new Program;
+    last_run = &program->follower;
+    program->start();
 }

@@ -170,7 +170,7 @@ StreamOutcome drive_key_stream(const std::uint8_t* data, std::size_t size, long 
     };
 
     try {
-        main_cycle(console, &progress);
+        console.finish(main_cycle(console, &progress));
     } catch (const ProgramEnded& ended) {
         out.reason = ended.reason;
     }

@@ -6,10 +6,11 @@ namespace slingshot::testing {
 
 EndReason HeadlessProgram::run() {
     try {
-        main_cycle(console, &progress, &explored);
+        console.finish(main_cycle(console, &progress, &explored));
     } catch (const ProgramEnded& ended) {
         return ended.reason;
     }
+    return EndReason::script_ended; // the cycle never ends of itself
 }
 
 void answer(HeadlessHost& host, const RunOptions& o) {

@@ -2,9 +2,11 @@
 // program runs: the final state and the report's figures to the last bit, a
 // digest of every frame's figures, a digest of the screen the run draws and
 // one of the sound it makes; what explains the run: the encounter seen from
-// m2 (its frames, speeds and turn) and the same start without m2; then
-// digests of sweeps' tables and plots, which the page draws as the render
-// tool does.
+// m2 (its frames, speeds and turn) and the same start without m2; the
+// scenario chosen as a user chooses it, through the whole cycle of tasks
+// (core/task.hpp): the answers typed, one of them taken back, the run, the
+// report, ESC; then digests of sweeps' tables and plots, which the page
+// draws as the render tool does.
 // Built natively and as WebAssembly, the two outputs must be the same.
 
 #include <cstdint>
@@ -40,6 +42,36 @@ public:
 private:
     std::uint64_t hash_ = 0xcbf29ce484222325u;
 };
+
+// The scenario through the dialog: each answer typed after a letter taken
+// back with Backspace, a key to start, ESC once the report shows. The
+// options the answers chose and the report on the screen.
+struct Chosen {
+    RunOptions options;
+    RunFigures figures;
+    unsigned long long report_screen;
+};
+
+Chosen through_the_cycle(const RunOptions& o) {
+    HeadlessHost host;
+    for (const bool no : {o.speed_down, o.large_scale, !o.slow_update, o.heavy_m3}) {
+        host.type("x");
+        host.type("\b");
+        if (no) host.type("n");
+        host.type("\r");
+    }
+    host.type(" ");
+    host.type("\x1b");
+    Console console(host);
+    CycleProgress progress;
+    try {
+        console.finish(main_cycle(console, &progress));
+    } catch (const ProgramEnded&) {
+    }
+    Digest screen;
+    screen.add_bytes(console.screen().pixels().data(), console.screen().pixels().size());
+    return {progress.options, progress.figures, screen.value()};
+}
 
 RunOptions options_of(int n) {
     RunOptions o;
@@ -86,7 +118,7 @@ int main() {
             heard.add_bytes(s.data(), s.size_bytes());
             samples += s.size();
         };
-        const RunFigures drawn = run(console, control, options, progress);
+        const RunFigures drawn = console.finish(run(console, control, options, progress));
         progress.figures = drawn;
         progress.tell(CycleEvent::report);
         Digest screen;
@@ -105,6 +137,13 @@ int main() {
         std::printf("  sound %016llx, %zu samples\n", heard.value(), samples);
         std::printf("  screen %016llx%s\n", screen.value(),
                     std::memcmp(&drawn, &r, sizeof r) == 0 ? "" : " (the drawn run's figures differ)");
+        const Chosen chosen = through_the_cycle(options);
+        const RunOptions& c = chosen.options;
+        const bool same = c.speed_down == options.speed_down && c.large_scale == options.large_scale &&
+                          c.heavy_m3 == options.heavy_m3 && c.slow_update == options.slow_update;
+        std::printf("  through the cycle: %s, report %a %a %a %a, its screen %016llx\n",
+                    same ? "the answers chose it" : "the answers chose another scenario", chosen.figures.v3_start,
+                    chosen.figures.v3_end, chosen.figures.v3_escape, chosen.figures.start_angle, chosen.report_screen);
     }
     for (const char* text : {"m2-angle=98.6:100.2:0.01", "m2-angle=99.44:99.50:0.0005", "launch-speed=0:3:0.05",
                              "m2-mass=0:1000:50", "m3-mass=0:1000:50"}) {

@@ -272,9 +272,6 @@ def escape_at_start_wait(t):
     p = t.page
     p.keys(*FAST_DEFAULT)
     t.screen(FAST_DEFAULT, what="the start wait")
-    # Where the program's stack stands while it waits there: a new start
-    # waits there as deep, however the one before ended.
-    depth = p.js("return stackSave()")
     p.keys("Escape")
     t.ended()
     t.screen(FAST_DEFAULT + ["Escape"], timeout=0, what="the last screen stays under the ended line")
@@ -283,8 +280,6 @@ def escape_at_start_wait(t):
     t.not_ended()
     p.keys(*FAST_DEFAULT)
     t.screen(FAST_DEFAULT, what="the start wait after the new start")
-    again = p.js("return stackSave()")
-    expect(again == depth, "the new start waits with its stack %d bytes deeper" % (depth - again))
     p.keys("space")
     t.screen(FAST_DEFAULT + ["space"], timeout=60, what="and it runs as before")
 
@@ -721,9 +716,11 @@ def the_screen_reads_at_any_moment(t):
         t.screen(FAST_DEFAULT + ["space"], timeout=60, what="a fast run's report, read all the while")
         run = clean("through a fast run")
         expect(run["images"] > first["images"], "the screen was not read during the run: %r" % run)
-        # A large allocation grows the program's memory: the image is then
-        # read from the grown memory.
-        grown = p.js("const before = HEAPU8.length; _free(_malloc(64 << 20)); return [before, HEAPU8.length]")
+        # The program's memory grown as an allocation larger than it grows
+        # it (emscripten's runtime): the image is then read from the grown
+        # memory.
+        grown = p.js("const before = HEAPU8.length; wasmMemory.grow(1024); updateGlobalBufferAndViews(wasmMemory.buffer);"
+                     " return [before, HEAPU8.length]")
         expect(grown[1] > grown[0], "the program's memory did not grow: %r" % grown)
         t.screen(FAST_DEFAULT + ["space"], what="the report, read once the memory had grown")
         clean("once the memory had grown")

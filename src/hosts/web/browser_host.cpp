@@ -9,29 +9,21 @@
 #include "core/pc_clock.hpp"
 #include "view/scaler.hpp"
 
-// The page's side of each call is in web/page.js (slingshotPage). The
-// functions that wait are listed in ASYNCIFY_IMPORTS (web/CMakeLists.txt):
-// without that, this emscripten unwinds no stack for them and traps.
+// The page's side of each call is in web/page.js (slingshotPage). A wait
+// returns at once: the page calls the program back (web_main.cpp) once what
+// is waited for has come.
 
 // The next key the page took, its bytes in buffer: their number, plus 256
 // for a held key's repeat; -1 when no key is waiting.
 EM_JS(int, slingshot_page_take_key, (std::uint8_t* buffer, int size), {
     return slingshotPage.takeKey(buffer, size);
 });
-EM_JS(void, slingshot_page_wait_for_key, (), {
-    Asyncify.handleSleep(function(wake) { slingshotPage.waitForKey(wake); });
-});
-EM_JS(void, slingshot_page_sleep_until, (double due_ms), {
-    Asyncify.handleSleep(function(wake) { slingshotPage.sleepUntil(due_ms, wake); });
-});
-EM_JS(void, slingshot_page_wait_for_refresh, (), {
-    Asyncify.handleSleep(function(wake) { slingshotPage.waitForRefresh(wake); });
-});
-// 1 once the user asks for a new start, 0 when the picture must be drawn
-// again meanwhile.
-EM_JS(int, slingshot_page_wait_for_restart, (), {
-    return Asyncify.handleSleep(function(wake) { slingshotPage.waitForRestart(wake); });
-});
+EM_JS(void, slingshot_page_wait_for_key, (), { slingshotPage.waitForKey(); });
+EM_JS(void, slingshot_page_sleep_until, (double due_ms), { slingshotPage.sleepUntil(due_ms); });
+EM_JS(void, slingshot_page_wait_for_refresh, (), { slingshotPage.waitForRefresh(); });
+// The page calls back with 1 once the user asks for a new start, with 0
+// when the picture must be drawn again meanwhile.
+EM_JS(void, slingshot_page_wait_for_restart, (), { slingshotPage.waitForRestart(); });
 // The display pixels the picture may fill and the scale rule: width, height
 // and 1 for whole numbers.
 EM_JS(void, slingshot_page_display_area, (int* out), { slingshotPage.displayArea(out); });
@@ -185,9 +177,14 @@ void BrowserHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
     show(screen);
     echo_.waiting(what);
     tell_page(what == WaitFor::refresh);
+    calls_back_ = true;
     switch (what) {
     case WaitFor::key:
-        if (keys.empty()) slingshot_page_wait_for_key();
+        if (keys.empty()) {
+            slingshot_page_wait_for_key();
+        } else {
+            calls_back_ = false;
+        }
         break;
     case WaitFor::tick:
         // Keys that come meanwhile do not end a wait for the clock.
@@ -197,16 +194,22 @@ void BrowserHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
         slingshot_page_wait_for_refresh();
         break;
     }
-    pump(keys);
 }
+
+void BrowserHost::woken(KeyQueue& keys) { pump(keys); }
 
 void BrowserHost::wait_for_restart(Screen& screen) {
     show(screen);
     echo_.program_ended();
     if (picture_) picture_->program_ended();
     tell_page(false);
+    slingshot_page_wait_for_restart();
+}
+
+void BrowserHost::restart_waited(Screen& screen) {
     // Drawn again meanwhile whenever the page's area changes.
-    while (slingshot_page_wait_for_restart() == 0) show(screen);
+    show(screen);
+    slingshot_page_wait_for_restart();
 }
 
 } // namespace slingshot

@@ -5,8 +5,8 @@
 //
 // Every wait hands the browser its thread back until what is waited for
 // has come: a key event, a timer for the clock's next tick, or the next
-// animation frame. The program's loops stay as they are written; Asyncify
-// unwinds and rewinds them around each wait.
+// animation frame. The program's loops stay as they are written, as tasks
+// (core/task.hpp) that web_main.cpp resumes when the page calls back.
 
 #include <array>
 #include <cstddef>
@@ -26,7 +26,14 @@ public:
     BrowserHost();
 
     void pump(KeyQueue& keys) override;
+    // Shows the screen and has the page call the program back once what is
+    // waited for has come, and returns at once: the browser has its thread
+    // back. Where it has come already (a key waits in the buffer) the page
+    // is asked nothing and calls_back() is false: the program goes on now.
     void wait(Screen& screen, KeyQueue& keys, WaitFor what) override;
+    bool calls_back() const { return calls_back_; }
+    // The page called back: takes in what was typed meanwhile.
+    void woken(KeyQueue& keys);
     std::uint64_t clock_ticks() override;
     TextListener* text_listener() override { return &echo_; }
 
@@ -55,8 +62,11 @@ public:
     void name_picture_by(PictureName& name) { picture_ = &name; }
 
     // After the program has ended: shows its last screen and the page's
-    // line saying so, and returns once the user asks for a new start.
+    // line saying so; the page calls back once the user asks for a new
+    // start, or when the picture's area has changed meanwhile: then
+    // restart_waited() shows the screen again and waits on.
     void wait_for_restart(Screen& screen);
+    void restart_waited(Screen& screen);
 
 private:
     void show(Screen& screen);
@@ -96,6 +106,7 @@ private:
     double described_ms_ = 0.0;
     unsigned description_changes_ = 0; // picture_->changes() when last looked at
     std::string echoed_;
+    bool calls_back_ = false;
 };
 
 } // namespace slingshot

@@ -93,6 +93,12 @@ var slingshotPage = (function () {
   var screenAt = 0;         // the screen's colour numbers in the program's memory, once it has shown one
   var paletteAt = 0;        // and the palette's colours
 
+  // What the program's waits are resumed through (src/programs/web_main.cpp):
+  // what it waited for has come; after ESC, the user asks for a new start
+  // (1) or the picture's area has changed (0).
+  function programWoken() { _slingshot_page_woken(); }
+  function restartAsked(asked) { _slingshot_page_restart(asked); }
+
   // Resumes the program after the current event has been handled.
   function resume(wake, value) {
     Promise.resolve().then(function () {
@@ -501,6 +507,11 @@ var slingshotPage = (function () {
     if (!speech.timer) putMessage();
   }
 
+  // An animation frame has come, and once it has been painted the program
+  // goes on (waitForRefresh).
+  function refreshed() { whenPainted(painted); }
+  function painted() { resume(programWoken); }
+
   // An event of the page's own loop, after the next paint.
   var afterPaintChannel = null, afterPaint = [];
   function whenPainted(f) {
@@ -586,26 +597,24 @@ var slingshotPage = (function () {
       if (w === width && h === height) place(width, height, left, top);
       if (stats.firstPutMs < 0) stats.firstPutMs = performance.now();
     },
-    waitForKey: function (wake) {
+    waitForKey: function () {
       sleeping();
-      if (keys.length > 0 || areaChanged) resume(wake);
-      else keyWaiter = wake;
+      if (keys.length > 0 || areaChanged) resume(programWoken);
+      else keyWaiter = programWoken;
     },
-    sleepUntil: function (dueMs, wake) {
+    sleepUntil: function (dueMs) {
       sleeping();
       (function later() {
         var left = dueMs - performance.now();
         if (left > 0) setTimeout(later, Math.ceil(left));
-        else resume(wake);
+        else resume(programWoken);
       })();
     },
     // A picture put now is painted at the next animation frame; the
     // program goes on once it has been, so that every frame is seen.
-    waitForRefresh: function (wake) {
+    waitForRefresh: function () {
       sleeping();
-      requestAnimationFrame(function () {
-        whenPainted(function () { resume(wake); });
-      });
+      requestAnimationFrame(refreshed);
     },
     say: say,
     ask: ask,
@@ -622,7 +631,7 @@ var slingshotPage = (function () {
       keyWaiter = null;
       follow('ended', 0);
     },
-    waitForRestart: function (wake) {
+    waitForRestart: function () {
       sleeping();
       keys = [];
       keyWaiter = null;
@@ -635,8 +644,8 @@ var slingshotPage = (function () {
         say(document.getElementById('ended-text').textContent);
       }
       endedSaid = true;
-      if (areaChanged) resume(wake, 0);
-      else restartWaiter = wake;
+      if (areaChanged) resume(restartAsked, 0);
+      else restartWaiter = restartAsked;
     },
   };
 })();
