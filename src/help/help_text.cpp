@@ -7,6 +7,7 @@
 #include "app/frame_control.hpp"
 #include "core/decimal_text.hpp"
 #include "display/run_screen.hpp"
+#include "explore/start_values.hpp"
 #include "physics/model.hpp"
 #include "words/words.hpp"
 
@@ -163,6 +164,17 @@ std::vector<HelpSection> help_sections() {
                                                    {"escape", report_label(report_formats[2])},
                                                    {"end_figure", fixed_text(d.figures.v3_end, 2)},
                                                    {"escape_figure", fixed_text(d.figures.v3_escape, 2)}})}});
+    std::string values;
+    for (const StartValue which : every_start_value) {
+        const StartValueInfo& v = info(which);
+        const std::string one = say(v.has_measure ? Words::help_explore_value_measured : Words::help_explore_value,
+                                    {{"what", say(v.words)}, {"measured", v.has_measure ? say(v.measured) : ""},
+                                     {"least", short_number(v.least)}, {"most", short_number(v.most)}});
+        values = values.empty() ? one : say(Words::help_explore_list, {{"first", values}, {"next", one}});
+    }
+    help.push_back({say(Words::help_explore),
+                    {say(Words::help_explore_values, {{"values", values}}), say(Words::help_explore_taken),
+                     say(Words::help_explore_sweep)}});
     return help;
 }
 

@@ -14,10 +14,14 @@
 //
 // The run's sound is handed to the page a frame at a time; the page plays
 // it while its Sound switch is on.
+//
+// The page's Explore panel and its address set the values runs start with
+// beyond the answers, from the next run on; the program checks each value.
 
 #include <emscripten.h>
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +30,7 @@
 #include "app/dialog.hpp"
 #include "app/main_cycle.hpp"
 #include "core/console.hpp"
+#include "explore/start_values.hpp"
 #include "files/runs_table.hpp"
 #include "files/screen_pixels.hpp"
 #include "follower/run_follower.hpp"
@@ -35,10 +40,16 @@
 
 namespace {
 
-// The header of the page's table of runs.
-EM_JS(void, slingshot_page_set_up_runs, (const char* runs_header), {
-    slingshotRuns.setUp(UTF8ToString(runs_header));
+// The header of the page's table of runs, the columns a table of explored
+// runs adds to it, and what a row of the shorter form takes to be one of
+// the longer.
+EM_JS(void, slingshot_page_set_up_runs, (const char* runs_header, const char* explored_columns,
+                                         const char* unexplored_row), {
+    slingshotRuns.setUp(UTF8ToString(runs_header), UTF8ToString(explored_columns), UTF8ToString(unexplored_row));
 });
+// The four answers of the latest dialog, y or n each ("nyyy"), for the
+// page's link.
+EM_JS(void, slingshot_page_answered, (const char* answers), { slingshotExplore.answered(UTF8ToString(answers)); });
 // A run has started: its scenario's short name, for the files' names.
 EM_JS(void, slingshot_page_run_started, (const char* scenario), {
     slingshotRuns.runStarted(UTF8ToString(scenario));
@@ -66,6 +77,10 @@ EM_JS(int, slingshot_page_language, (), {
 
 // What the page saves: the screen the program shows and the latest run.
 const slingshot::Screen* shown = nullptr;
+// The values the next run starts with beyond the answers.
+slingshot::StartValues explored;
+std::string said;
+std::string handed; // the text the page hands the program, ended by NUL
 const slingshot::RunFollower* last_run = nullptr;
 std::string table_text;
 std::vector<std::uint8_t> picture;
@@ -110,7 +125,7 @@ struct PageOutlet : slingshot::RunOutlet {
         slingshot_page_run_started(slingshot::scenario_name(run.choice, run.slow_update).c_str());
     }
     void run_ended(const slingshot::CycleProgress&, const slingshot::RunRecord& run) override {
-        slingshot_page_run_ended(slingshot::runs_row(run).c_str());
+        slingshot_page_run_ended(slingshot::runs_row(run, run.choice.explored.any()).c_str());
     }
     // The sound goes on whether or not the page plays it, so that the Sound
     // button turns it on in the middle of a run as it would have been.
@@ -152,6 +167,30 @@ struct PageOutlet : slingshot::RunOutlet {
 
 extern "C" {
 
+// Room for `bytes` bytes of the text the page hands over, there until
+// the next call.
+EMSCRIPTEN_KEEPALIVE char* slingshot_page_text_room(int bytes) {
+    handed.assign(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+    return handed.data();
+}
+
+// Sets the k-th start value (in the order of every_start_value) for the
+// runs from the next on, or clears it with an empty text. Returns "", or
+// why it is refused: the value then stays as it was.
+EMSCRIPTEN_KEEPALIVE const char* slingshot_page_explore(int k, const char* text) {
+    said.clear();
+    if (k < 0 || k >= static_cast<int>(std::size(slingshot::every_start_value))) return said.c_str();
+    const slingshot::StartValue which = slingshot::every_start_value[k];
+    if (!*text) {
+        slingshot::value_of(explored, which).reset();
+        return said.c_str();
+    }
+    const slingshot::TakenValue taken = slingshot::take_start_value(which, text);
+    if (taken.value) slingshot::value_of(explored, which) = taken.value;
+    said = taken.error;
+    return said.c_str();
+}
+
 // The latest run's figures so far as the render tool's CSV; empty before
 // the first run.
 EMSCRIPTEN_KEEPALIVE const char* slingshot_page_run_csv() {
@@ -176,6 +215,15 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* slingshot_page_screen_rgba() {
 
 namespace {
 
+// The four answers of the latest dialog, y or n each ("nyyy"), to the
+// page for its link.
+void answered(const slingshot::RunOptions& answers) {
+    const bool no[] = {answers.speed_down, answers.large_scale, !answers.slow_update, answers.heavy_m3};
+    std::string letters;
+    for (const bool n : no) letters += n ? 'n' : 'y';
+    slingshot_page_answered(letters.c_str());
+}
+
 // The picture is named from the cycle's moments.
 struct NamedPicture : BrowserHost::PictureName {
     slingshot::PictureName name;
@@ -193,6 +241,7 @@ struct Program {
         progress.listener = [this](CycleEvent event, const slingshot::CycleProgress& now) {
             follow(host, event, now);
             picture.name.follow(event, now);
+            if (event == CycleEvent::start_wait) answered(now.options);
             follower.follow(event, now);
         };
     }
@@ -202,7 +251,7 @@ struct Program {
         cycle.reset();
         console.emplace(host);
         shown = &console->screen();
-        cycle.emplace(slingshot::main_cycle(*console, &progress));
+        cycle.emplace(slingshot::main_cycle(*console, &progress, &explored));
         console->start(*cycle);
         go_on();
     }
@@ -259,7 +308,8 @@ EMSCRIPTEN_KEEPALIVE void slingshot_page_restart(int asked) {
 int main() {
     choose_page_language();
     slingshot_page_sound_rate(slingshot::sound_rate);
-    slingshot_page_set_up_runs(slingshot::runs_table_header);
+    slingshot_page_set_up_runs(slingshot::runs_table_header, slingshot::explored_runs_columns,
+                               slingshot::unexplored_row_columns);
     // Lives as long as the page: main returns once the cycle first waits.
     program = new Program;
     last_run = &program->follower;

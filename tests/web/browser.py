@@ -142,11 +142,15 @@ class Renders:
         self.lock = threading.Lock()
 
     def _png(self, keys):
+        """keys may begin with the render tool's start values (--m2-angle=98.6),
+        which go before OUT."""
         keys = tuple(keys)
         with self.lock:
             if keys not in self.made:
                 out = os.path.join(self.dir, "%d.png" % len(self.made))
-                subprocess.run([self.render, "--cursor", out, *keys], check=True, timeout=120)
+                options = [k for k in keys if k.startswith("--")]
+                pressed = [k for k in keys if not k.startswith("--")]
+                subprocess.run([self.render, "--cursor", *options, out, *pressed], check=True, timeout=120)
                 self.made[keys] = (out, Image.open(out).convert("RGB").tobytes())
             return self.made[keys]
 
@@ -273,6 +277,12 @@ class SeleniumPage:
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
+
+    def open(self, url):
+        """Opens url in the page's tab afresh, a page of its own (a link
+        that differs only in its #... would not load it again)."""
+        self.driver.get("about:blank")
+        self.driver.get(url)
 
     def display_rgb(self):
         """The display canvas: (width, height, its RGB bytes)."""
@@ -616,6 +626,9 @@ class FirefoxPage:
 
     def reload(self):
         self._ask({"reload": True})
+
+    def open(self, url):
+        self._ask({"open": url})
 
     tap = click
 

@@ -7,7 +7,8 @@
 // {"viewport": [width, height, device pixel ratio]}; {"newTab": url} opens
 // the url in a new tab, which the commands after it act on, and answers its
 // number (the first tab is 0); {"tab": number} acts on that tab again;
-// {"reload": true}; {"screenshot": true} answers the viewport as a PNG in
+// {"reload": true}; {"open": url} opens the url in the tab afresh, a page
+// of its own; {"screenshot": true} answers the viewport as a PNG in
 // base64.
 
 'use strict';
@@ -60,6 +61,10 @@ async function main() {
         answer({ value: null });
       } else if ('reload' in command) {
         await page.reload();
+        answer({ value: null });
+      } else if ('open' in command) {
+        await page.goto('about:blank');
+        await page.goto(command.open);
         answer({ value: null });
       } else if ('screenshot' in command) {
         answer({ value: await page.screenshot({ encoding: 'base64' }) });

@@ -1262,7 +1262,8 @@ def runs_table_after_two_runs_and_a_reload(t):
                 ["down", "large", "fast", "20", "51.64", "27.92", "40.69", "99.60", "falls back"]]
         expect(table_rows(p) == want, "after two runs the table holds %r, want %r" % (table_rows(p), want))
         # Read as a table: column headers, each row named by its first cell.
-        heads = p.js("return [...document.querySelectorAll('#runs-table thead th')].map(th => th.scope + ':' + th.textContent)")
+        heads = p.js("return [...document.querySelectorAll('#runs-table thead th')].filter(th => !th.hidden)"
+                     ".map(th => th.scope + ':' + th.textContent)")
         expect(heads[:2] == ["col:speed", "col:scale"] and len(heads) == 9, "the table's column headers: %r" % heads)
         p.driver.refresh()
         t.screen([], what="the first question after a reload")
@@ -1397,6 +1398,44 @@ def stored_rows_are_checked(t):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def an_earlier_table_takes_explored_runs(t):
+    """A table of runs stored by an earlier version of the page (rows as
+    plain strings, or with their identities) is read as it stands, and an
+    explored run is added to it: every row is then shown and saved with the
+    explored values' columns, the earlier ones with m2's mass 100 and a
+    launch at exactly the escape speed; each stays stored as it was made."""
+    p = t.page
+    folder = downloads_to(p)
+    try:
+        t.screen([], what="the first question")
+        header = "speed,scale,update,mass m3,v3 str,v3 end,v3 escape,start angle m2,m3"
+        stored = {"header": header, "rows": [",".join(DEFAULT_ROW) + "\n",
+                                             {"id": "b", "at": 2, "row": ",".join(ALL_N_ROW) + "\n"}]}
+        p.js("localStorage.setItem('slingshot-runs', arguments[0])", json.dumps(stored))
+        p.reload()
+        t.screen([], what="the first question after a reload")
+        rows_become(p, [DEFAULT_ROW, ALL_N_ROW], "the earlier table's rows")
+        set_value(p, "m2-mass", "200")
+        p.js("document.getElementById('typed').focus()")
+        p.keys(*FAST_DEFAULT, "space")
+        t.screen(["--m2-mass=200"] + FAST_DEFAULT + ["space"], timeout=40, what="the report of m2's mass 200")
+        browser.wait_for("the explored run's row", lambda: len(table_rows(p)) == 3, 5)
+        rows = table_rows(p)
+        expect(rows[:2] == [DEFAULT_ROW + ["100", "1", ""], ALL_N_ROW + ["100", "1", ""]] and
+               rows[2][:4] == ["up", "small", "fast", "0"] and rows[2][9:] == ["200", "1", "m2-mass"],
+               "the table holds %r" % rows)
+        click_button(p, "save-runs")
+        _, saved = downloaded(folder, "runs.csv")
+        lines = saved.decode().split("\n")
+        expect(lines[0] == header + ",mass m2,launch speed,explored" and lines[1] == ",".join(DEFAULT_ROW) + ",100,1," and
+               len(lines) == 5, "the saved runs: %r" % saved)
+        kept = json.loads(p.js("return localStorage.getItem('slingshot-runs')"))
+        expect(kept["header"] == header and kept["rows"][0]["row"] == ",".join(DEFAULT_ROW) + "\n",
+               "stored: %r" % kept)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def help_panel_says_what_the_program_makes(t):
     p = t.page
     t.screen([], what="the first question")
@@ -1513,10 +1552,12 @@ FOCUS_AND_SEE = """
     if (arguments[0] >= all.length) return null;
     const e = all[arguments[0]];
     if (arguments[1]) e.blur();
-    e.focus();
-    const d = document.getElementById('display').getBoundingClientRect();
     // Each engine scrolls to the focus as it will (Firefox not at all to one
-    // partly in view): that it can be scrolled to is what counts.
+    // partly in view, and to one out of view only at its next refresh, after
+    // the scroll back below): that it can be scrolled to is what counts, so
+    // here it is focused without the engine's scroll and scrolled to.
+    e.focus({preventScroll: !!arguments[1]});
+    const d = document.getElementById('display').getBoundingClientRect();
     if (arguments[1]) e.scrollIntoView({block: 'nearest', inline: 'nearest'});
     const r = e.getBoundingClientRect();
     const x = Math.min(Math.max((r.left + r.right) / 2, 0), innerWidth - 1);
@@ -1763,8 +1804,192 @@ def zoom_never_shrinks_the_picture(t):
         expect(not overflowing, "at %d00 %% these buttons overflow: %r" % (zoom, overflowing))
 
 
+# ---- Explore: values beyond the answers and the page's address ----
+
+EXPLORED = ["--m2-angle=98.6", "--launch-speed=1.02", "--m3-mass=5"]
+
+
+def set_value(p, name, text):
+    """Types text into a value's field, as a person does, and leaves it."""
+    p.js("const f = document.getElementById('explore-' + arguments[0]); f.scrollIntoView(); f.focus(); f.select()",
+         name)
+    p.keys("BackSpace", *text, "Tab")
+
+
+def explore_state(p, name):
+    return p.js("const f = document.getElementById('explore-' + arguments[0]);"
+                "return [f.value, f.getAttribute('aria-invalid'), "
+                "document.getElementById('explore-' + arguments[0] + '-said').textContent]", name)
+
+
+def heard_text(p):
+    return " | ".join(m for _, m in p.js("return window.heard"))
+
+
+def explore_values_start_the_next_run(t):
+    """Values set in the Explore panel start the next run: the screen the
+    render tool draws for them, the words that say them, the table's row
+    with their columns; the answers' values again start the plain run."""
+    p = t.page
+    folder = downloads_to(p)
+    try:
+        t.screen([], what="the first question")
+        p.js(HEARD, 1, 10)
+        for name, text in (("m2-angle", "98.6"), ("launch-speed", "1.02"), ("m3-mass", "5")):
+            set_value(p, name, text)
+            expect(explore_state(p, name) == [text, None, ""], "%s %s: the field holds %r" %
+                   (name, text, explore_state(p, name)))
+        p.js("document.getElementById('typed').focus()")
+        keys = FAST_DEFAULT + ["space"]
+        p.keys(*keys)
+        t.screen(EXPLORED + keys, timeout=40, what="the report of the run the values start")
+        said = heard_text(p)
+        expect("explored beyond the answers: m2's start angle 98.60 degrees, m3's launch speed 1.02 times the escape "
+               "speed, m3's mass 5. m3 leaves m1 at 1.02 times the escape speed, 52.67." in said,
+               "the words of the run's start: %r" % said)
+        browser.wait_for("the explored run's row", lambda: len(table_rows(p)) == 1, 5)
+        row = table_rows(p)[0]
+        expect(row[:4] == ["up", "small", "fast", "5"] and row[4:6] == ["52.67", "42.56"] and
+               row[8:] == ["escapes", "100", "1.02", "m2-angle launch-speed m3-mass"], "the explored run's row: %r" % row)
+        heads = p.js("return [...document.querySelectorAll('#runs-table thead th')].filter(th => !th.hidden).length")
+        expect(heads == 12, "the table shows %d columns, want the explored runs' 12" % heads)
+        click_button(p, "explore-clear")
+        expect([explore_state(p, n)[0] for n in ("m2-angle", "launch-speed", "m2-mass", "m3-mass")] == [""] * 4,
+               "the answers' values leave the fields empty")
+        p.js("document.getElementById('typed').focus()")
+        p.keys("x")
+        keys = keys + ["x"] + FAST_DEFAULT + ["space"]
+        p.keys(*FAST_DEFAULT, "space")
+        t.screen(keys, timeout=40, what="the plain default run after the answers' values")
+        rows_become(p, [table_rows(p)[0], DEFAULT_ROW + ["100", "1", ""]], "the plain run's row, in the longer form")
+        click_button(p, "save-runs")
+        _, saved = downloaded(folder, "runs.csv")
+        lines = saved.decode().split("\n")
+        expect(lines[0] == "speed,scale,update,mass m3,v3 str,v3 end,v3 escape,start angle m2,m3,mass m2,launch speed,"
+               "explored" and lines[2] == ",".join(DEFAULT_ROW) + ",100,1," and len(lines) == 4,
+               "the saved runs: %r" % saved)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+LINK = "#m2-angle=98.6&launch-speed=1.02&answers=nyny"
+LINK_ANSWERS = ["n", "Return", "y", "Return", "n", "Return", "y", "Return"]
+
+
+def a_link_opens_the_same_setup(t):
+    """The page's address sets the values and answers the questions; Copy
+    link gives the address of the values and the answers, which opens the
+    same setup again."""
+    p = t.page
+    base = p.js("return location.href.replace(/#.*$/, '')")
+    p.open(base + LINK)
+    browser.wait_for("the page's script", lambda: p.js("return typeof slingshotExplore !== 'undefined'"), 10)
+    options = ["--m2-angle=98.6", "--launch-speed=1.02"]
+    t.screen(options + LINK_ANSWERS, timeout=15, what="the start wait the link's answers lead to")
+    fields = p.js("return ['m2-angle', 'launch-speed', 'm2-mass', 'm3-mass'].map(n => "
+                  "document.getElementById('explore-' + n).value)")
+    expect(fields == ["98.6", "1.02", "", ""], "the Explore panel shows %r" % fields)
+    click_button(p, "copy-link")
+    link = p.js("return document.getElementById('link').value")
+    expect(link == base + LINK, "Copy link gives %r, want %r" % (link, base + LINK))
+    said = p.js("return document.getElementById('explore-said').textContent")
+    expect(said.startswith("Link copied: ") or said.startswith("Copy the link from the field"), "Copy link says %r" % said)
+    # The link opened afresh: the same setup, and the run it starts.
+    p.open(link)
+    browser.wait_for("the page's script", lambda: p.js("return typeof slingshotExplore !== 'undefined'"), 10)
+    t.screen(options + LINK_ANSWERS, timeout=15, what="the start wait, the link opened again")
+    p.js("document.getElementById('screen').focus()")
+    p.keys("space")
+    t.screen(options + LINK_ANSWERS + ["space"], timeout=40, what="the report of the link's run")
+
+
+def a_bad_link_is_refused_and_said(t):
+    """A link with a bad value opens the page with that value refused and
+    said, the rest applied; answers that are not four y's or n's are
+    refused too, and the questions wait to be answered."""
+    p = t.page
+    base = p.js("return location.href.replace(/#.*$/, '')")
+    p.open(base + "#m2-angle=400&m2-mass=200&answers=xyz&launch-speed=")
+    browser.wait_for("the page's script", lambda: p.js("return typeof slingshotExplore !== 'undefined'"), 10)
+    t.screen([], what="the first question, unanswered")
+    angle = explore_state(p, "m2-angle")
+    want = "m2-angle must be a number from 0 to 360 (m2's start angle in degrees), not '400'"
+    expect(angle == ["400", "true", want], "the refused angle: %r" % angle)
+    expect(explore_state(p, "m2-mass") == ["200", None, ""], "m2's mass: %r" % explore_state(p, "m2-mass"))
+    said = p.js("return document.getElementById('spoken').textContent")
+    expect(("The link: " + want + "; answers must be four letters, y or n, not 'xyz'. The rest is applied.") in said,
+           "the live region has %r" % said)
+    p.js("document.getElementById('typed').focus()")
+    p.keys(*FAST_DEFAULT, "space")
+    t.screen(["--m2-mass=200"] + FAST_DEFAULT + ["space"], timeout=40, what="the report of m2's mass 200 alone")
+
+
+def the_fields_refuse_what_is_no_value(t):
+    """Each field refuses text, NaN, infinity and values out of range with
+    the value's name and range, marked and said; a good value after it is
+    taken; and a run after the refusals starts as before them."""
+    p = t.page
+    t.screen([], what="the first question")
+    p.js(HEARD, 1, 10)
+    cases = [("m2-angle", "abc", "a number from 0 to 360 (m2's start angle in degrees)"),
+             ("m2-angle", "nan", "a number from 0 to 360 (m2's start angle in degrees)"),
+             ("launch-speed", "inf", "a number from 0 to 3 (m3's launch speed as a multiple of the escape speed)"),
+             ("launch-speed", "3.5", "a number from 0 to 3 (m3's launch speed as a multiple of the escape speed)"),
+             ("m2-mass", "-1", "a number from 0 to 1000 (m2's mass)"),
+             ("m3-mass", "1,5", "a number from 0 to 1000 (m3's mass)"),
+             ("m3-mass", "1e4", "a number from 0 to 1000 (m3's mass)")]
+    for name, text, range_said in cases:
+        set_value(p, name, text)
+        want = "%s must be %s, not '%s'" % (name, range_said, text)
+        expect(explore_state(p, name) == [text, "true", want], "%s %r: %r" % (name, text, explore_state(p, name)))
+        # Said once the question before it has had its reading time.
+        browser.wait_for("%s %r refused in the live region" % (name, text), lambda: want + "." in heard_text(p), 15)
+    set_value(p, "m3-mass", "20")
+    expect(explore_state(p, "m3-mass") == ["20", None, ""], "a good value after a refused one: %r" %
+           explore_state(p, "m3-mass"))
+    # The refused values were never taken: only m3's mass 20 starts the run.
+    p.js("document.getElementById('typed').focus()")
+    p.keys(*FAST_DEFAULT, "space")
+    t.screen(["--m3-mass=20"] + FAST_DEFAULT + ["space"], timeout=40, what="the run of m3's mass 20 alone")
+
+
+def explore_by_keyboard(t):
+    """The sliders move by the arrow keys and set their fields; every
+    control of the panel is reached by Tab and named; axe-core finds
+    nothing with a value refused."""
+    p = t.page
+    t.screen([], what="the first question")
+    p.js("document.getElementById('explore-m3-mass-slider').focus()")
+    p.driver.switch_to.active_element.send_keys(Keys.ARROW_RIGHT * 3)
+    expect(explore_state(p, "m3-mass")[0] == "3", "three steps of m3's mass slider give %r" % explore_state(p, "m3-mass"))
+    names = p.js("""return [...document.querySelectorAll('#explore input, #explore button')]
+                      .map(e => e.labels && e.labels.length ? e.labels[0].textContent : e.getAttribute('aria-label') || e.textContent)""")
+    expect(all(n and n.strip() for n in names), "a control of the panel has no name: %r" % names)
+    reachable = p.js(REACHABLE)
+    missing = [i for i in p.js("return [...document.querySelectorAll('#explore input, #explore button')]"
+                               ".filter(e => !e.disabled).map(e => e.id)") if i not in reachable]
+    expect(not missing, "Tab does not reach %r" % missing)
+    set_value(p, "m2-angle", "x")
+    with open(AXE) as f:
+        p.js(f.read())
+    found = p.driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        axe.run(document).then(r => done(r.violations.map(v => v.id + ' (' + v.nodes.length + '): ' + v.help)),
+                               e => done(['axe failed: ' + e]));""")
+    expect(not found, "axe-core with the Explore panel in use: %s" % "; ".join(found))
+
+
 CASES = [
     ("the page: title, canvas, focus, nothing fetched, the first question", the_page),
+    ("Explore: values set start the next run, said, kept in the table of runs; the answers' values again",
+     explore_values_start_the_next_run),
+    ("a link sets the values and answers; Copy link gives it, and it opens the same setup", a_link_opens_the_same_setup),
+    ("a link with bad values: each refused and said, the rest applied", a_bad_link_is_refused_and_said),
+    ("the Explore fields refuse text, NaN, infinity and values out of range, said; the run as before",
+     the_fields_refuse_what_is_no_value),
+    ("the Explore panel by keyboard: sliders, names, Tab, axe-core", explore_by_keyboard),
+    ("a table of runs an earlier page stored takes explored runs, shown and saved in the longer form",
+     an_earlier_table_takes_explored_runs),
     ("four Enters and a key: the finished default run", finished_default_run),
     ("n to all four: a fast run shown frame by frame, its report", all_answers_n),
     ("S during a slow run: pause, step, resume", single_step_in_slow_run),
@@ -1841,7 +2066,8 @@ CASES = [
        layout_in_every_state(w, h, r, touch), "file", False, (w, h, r, touch)) for w, h, r, touch in LAYOUTS]
 
 # The cases that need nothing of Chromium's own: run in every engine.
-EVERY_ENGINE = {"the_page", "finished_default_run", "all_answers_n", "single_step_in_slow_run", "escape_at_start_wait",
+EVERY_ENGINE = {"the_page", "a_link_opens_the_same_setup", "a_bad_link_is_refused_and_said",
+                "the_fields_refuse_what_is_no_value", "finished_default_run", "all_answers_n", "single_step_in_slow_run", "escape_at_start_wait",
                 "escape_during_run", "key_at_end_wait", "keys_the_browser_keeps",
                 "the_live_region_merges_and_keeps", "s_held_to_the_report", "the_screen_reads_at_any_moment",
                 "runs_table_in_two_tabs", "runs_table_with_a_full_storage", "from_a_server_that_says_utf_8",

@@ -223,7 +223,7 @@ var slingshotPage = (function () {
   // The parts of the page around the program: what happens in them is
   // not the program's.
   function ownPart(target) {
-    return !!(target && target.closest && target.closest('#bar, #runs, #help-panel'));
+    return !!(target && target.closest && target.closest('#bar, #runs, #help-panel, #explore'));
   }
 
   // Touch keys show where touch is the main way in, or once a finger is used;
@@ -499,10 +499,11 @@ var slingshotPage = (function () {
     speech.freeAt = now + readingMs(text);
   }
 
-  // Says a message: the caption at once, the live region when it is free.
-  function say(text) {
+  // Says a message: the caption at once (unless `aside`, a message of
+  // the page's own, not the program's), the live region when it is free.
+  function say(text, aside) {
     setUp();
-    caption.textContent = text;
+    if (!aside) caption.textContent = text;
     speech.waiting.push(text);
     if (!speech.timer) putMessage();
   }
@@ -617,6 +618,8 @@ var slingshotPage = (function () {
       requestAnimationFrame(refreshed);
     },
     say: say,
+    // A key for the program, as if typed (the page's address gives answers).
+    press: press,
     ask: ask,
     echo: echo,
     follow: follow,

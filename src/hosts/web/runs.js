@@ -8,7 +8,9 @@ var slingshotRuns = (function () {
   'use strict';
 
   var storageKey = 'slingshot-runs';
-  var header = '';
+  var header = '';          // the table's header, as the program wrote every table's before values were explored
+  var exploredColumns = ''; // the columns a table of explored runs adds to it
+  var unexploredRow = '';   // what a row of the shorter form takes to be one of the longer
   var scenario = '';   // the latest run's, for the files' names
   var ready = false;
 
@@ -124,8 +126,25 @@ var slingshotRuns = (function () {
   var clearedAt = 0;   // rows that ended before this were cleared
   var lasting = true;  // false while the storage refuses to keep the table
 
-  // A row as runs_row makes it; one stored without its newline is given it.
-  var rowShape = /^(up|down),(small|large),(slow|fast),(0|20),(-?\d+\.\d\d,){4}(escapes|falls back)$/;
+  // A row as runs_row makes it, of a run of the answers alone or, with
+  // three columns more, of one that explores values; one stored without
+  // its newline is given it.
+  var number = '-?\\d+(\\.\\d+)?';
+  var rowShape = new RegExp('^(up|down),(small|large),(slow|fast),' + number + ',(-?\\d+\\.\\d\\d,){4}(escapes|falls back)' +
+                            '(,' + number + ',' + number + ',[a-z0-9 -]*)?$');
+  function isLong(row) { return row.replace(/\n$/, '').split(',').length > 9; }
+  // The table's rows as shown and saved: where any run explored values,
+  // every row in the longer form, a run of the answers alone with m2's
+  // mass 100 and a launch at exactly the escape speed, which it was.
+  function tableRows() {
+    var long = kept.some(function (r) { return isLong(r.row); });
+    return kept.map(function (r) {
+      return long && !isLong(r.row) ? r.row.replace(/\n$/, '') + unexploredRow + '\n' : r.row;
+    });
+  }
+  function tableHeader() {
+    return kept.some(function (r) { return isLong(r.row); }) ? header + exploredColumns : header;
+  }
 
   function checkedRow(r) {
     if (!r || typeof r.row !== 'string' || typeof r.id !== 'string' || typeof r.at !== 'number') return null;
@@ -211,7 +230,9 @@ var slingshotRuns = (function () {
   function showRuns() {
     var body = byId('runs-table').tBodies[0];
     body.textContent = '';
-    kept.forEach(function (r) { addRowToTable(r.row); });
+    tableRows().forEach(addRowToTable);
+    var long = tableHeader() !== header;
+    document.querySelectorAll('#runs-table .explored').forEach(function (th) { th.hidden = !long; });
     var none = kept.length === 0;
     byId('runs-table').hidden = none;
     byId('no-runs').hidden = !none;
@@ -220,8 +241,7 @@ var slingshotRuns = (function () {
   }
 
   function saveRuns() {
-    download(new Blob([header + '\n' + kept.map(function (r) { return r.row; }).join('')], { type: 'text/csv' }),
-      'slingshot-runs.csv');
+    download(new Blob([tableHeader() + '\n' + tableRows().join('')], { type: 'text/csv' }), 'slingshot-runs.csv');
   }
 
   function clearRuns() {
@@ -274,8 +294,10 @@ var slingshotRuns = (function () {
     // They are set up once the program has shown its first question: the
     // help's elements and the stored table (the device's storage, read
     // for the first time) would hold it up by some milliseconds.
-    setUp: function (runsHeader) {
+    setUp: function (runsHeader, explored, unexplored) {
       header = runsHeader;
+      exploredColumns = explored;
+      unexploredRow = unexplored;
       setTimeout(setUp, 0);
     },
     runStarted: function (name) {

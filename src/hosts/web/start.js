@@ -6,7 +6,12 @@ if (typeof document !== 'undefined' && document.getElementById('screen')) {
 }
 
 if (typeof Module !== 'undefined') {
-  Module['onRuntimeInitialized'] = function () { slingshotPage.started(); };
+  // The Explore panel and the page's address once the program can check
+  // their values, before its first run.
+  Module['onRuntimeInitialized'] = function () {
+    slingshotPage.started();
+    if (typeof document !== 'undefined' && document.getElementById('explore')) slingshotExplore.setUp();
+  };
   // A fault in the program (it has none known) would otherwise leave a
   // page that silently takes no keys.
   Module['onAbort'] = function () { slingshotFailed(); };
