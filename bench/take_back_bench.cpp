@@ -1,12 +1,10 @@
 // What the page does when it takes a run back to a frame, but for scaling
 // the screen into the picture (BM_WholeWindowRedraw, window_bench.cpp): the
 // model run again from the start to that frame, every frame drawn on the
-// screen, the page's views handed every frame, and their words made. It
-// has to answer within a display refresh, 16.7 ms at 60 Hz.
+// screen, the page's views handed every frame, and the frame's figures.
+// It has to answer within a display refresh, 16.7 ms at 60 Hz.
 
 #include <benchmark/benchmark.h>
-
-#include <string>
 
 #include "app/run_again.hpp"
 #include "hosts/web/page_views.hpp"
@@ -41,10 +39,11 @@ struct Kept : PageViews::Outlet {
         benchmark::DoNotOptimize(f);
         benchmark::DoNotOptimize(x);
     }
-    void encounter_end(bool, double, double, const Velocity&, const Velocity&, const Velocity&, double) override {}
-    void texts(const std::string& figures, const std::string&, const std::string& energy, int) override {
-        benchmark::DoNotOptimize(figures.data());
-        benchmark::DoNotOptimize(energy.data());
+    void encounter_end(bool, int, double, double, const Velocity&, const Velocity&, const Velocity&,
+                       double) override {}
+    void figures(const FrameObservables& f, const Energy&, int, double, double alone) override {
+        benchmark::DoNotOptimize(f.speed3);
+        benchmark::DoNotOptimize(alone);
     }
 };
 
@@ -65,7 +64,7 @@ void BM_TakeBackToFrame(benchmark::State& state) {
     }
 }
 // Frame 625 is the dearest: every frame again, and the same start run
-// without m2 for the energy's words.
+// without m2 for the energy at the end.
 BENCHMARK(BM_TakeBackToFrame)->Arg(1)->Arg(258)->Arg(625)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,7 +1,6 @@
 // What the page's views beside the picture are handed of a run: the CSV's
 // own figures frame by frame, the encounter's ends where the program takes
-// them, and the words of a frame with its figures as the report writes its
-// own.
+// them, and a frame's figures when a reader asks for them.
 
 #include <gtest/gtest.h>
 
@@ -29,15 +28,21 @@ struct Recorded : PageViews::Outlet {
     };
     struct End {
         bool out;
+        int frame;
         double x, y;
         Velocity seen, m2, m3;
         double most;
     };
+    struct Told {
+        FrameObservables frame;
+        Energy energy;
+        int closest;
+        double turn, total_without_m2;
+    };
     double reach = -1, top = -1, step = -1;
     std::vector<Frame> frames;
     std::vector<End> ends;
-    std::vector<std::string> figures, seen, energy;
-    std::vector<int> closest;
+    std::vector<Told> told;
 
     void started(double r, double t, double s) override {
         reach = r;
@@ -45,15 +50,12 @@ struct Recorded : PageViews::Outlet {
         step = s;
     }
     void frame(int f, double x, double y, const Energy& e) override { frames.push_back({f, x, y, e}); }
-    void encounter_end(bool out, double x, double y, const Velocity& s, const Velocity& m2, const Velocity& m3,
+    void encounter_end(bool out, int f, double x, double y, const Velocity& s, const Velocity& m2, const Velocity& m3,
                        double most) override {
-        ends.push_back({out, x, y, s, m2, m3, most});
+        ends.push_back({out, f, x, y, s, m2, m3, most});
     }
-    void texts(const std::string& f, const std::string& s, const std::string& e, int c) override {
-        figures.push_back(f);
-        seen.push_back(s);
-        energy.push_back(e);
-        closest.push_back(c);
+    void figures(const FrameObservables& f, const Energy& e, int closest, double turn, double alone) override {
+        told.push_back({f, e, closest, turn, alone});
     }
 };
 
@@ -75,17 +77,10 @@ std::vector<std::map<std::string, std::string>> csv_rows(const std::string& csv)
     return rows;
 }
 
-// A CSV figure as the report would write it: two decimals, by the C library.
-std::string two(const std::string& field) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", std::stod(field));
-    return text;
-}
-
 struct Followed {
     Recorded page;
     std::string csv;
-    // The texts told at these frames, in order.
+    // The figures told at these frames, in order.
     std::vector<int> told_at;
 };
 
@@ -108,8 +103,6 @@ Followed follow(const ScenarioChoice& choice, const std::vector<int>& tell_at) {
     f.csv = table.csv();
     return f;
 }
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(PageViews, EachFrameIsHandedTheCsvsOwnFigures) {
     for (const KnownRun& known : known_runs) {
@@ -139,6 +132,7 @@ TEST(PageViews, EachFrameIsHandedTheCsvsOwnFigures) {
         EXPECT_NEAR(f.page.ends[1].seen.speed, known.seen_out, 0.005);
         for (const Recorded::End& end : f.page.ends) {
             const int frame = end.out ? known.out_frame : known.in_frame;
+            EXPECT_EQ(end.frame, frame);
             const std::map<std::string, std::string>& row = rows[static_cast<std::size_t>(frame)];
             EXPECT_EQ(end.seen.speed, std::stod(row.at("speed3_from_m2")));
             EXPECT_EQ(end.m3.speed, std::stod(row.at("speed3")));
@@ -153,63 +147,56 @@ TEST(PageViews, EachFrameIsHandedTheCsvsOwnFigures) {
     }
 }
 
-TEST(PageViews, TheWordsOfAFrameHoldItsFigures) {
+TEST(PageViews, AFramesFiguresAreTheCsvsWithTheTurnOncePastAndTheRunWithoutM2AtTheEnd) {
     const KnownRun& known = known_runs[0];
     const Followed f = follow(known.choice, {100, 258, 400, frames_per_run});
     const std::vector<std::map<std::string, std::string>> rows = csv_rows(f.csv);
-    ASSERT_EQ(f.page.figures.size(), 4u);
+    ASSERT_EQ(f.page.told.size(), 4u);
     for (std::size_t i = 0; i < f.told_at.size(); ++i) {
         const int frame = f.told_at[i];
         SCOPED_TRACE(frame);
         const std::map<std::string, std::string>& row = rows[static_cast<std::size_t>(frame)];
-        const std::string& figures = f.page.figures[i];
-        EXPECT_TRUE(has(figures, "Frame " + std::to_string(frame) + " of 625\n")) << figures;
-        EXPECT_TRUE(has(figures, "v3 " + two(row.at("speed3")) + ", v2 " + two(row.at("speed2")))) << figures;
-        EXPECT_TRUE(has(figures, "distance m2-m3 " + two(row.at("d23")))) << figures;
-        EXPECT_TRUE(has(figures, two(row.at("escape_fraction")) + " of the escape speed")) << figures;
-        EXPECT_TRUE(has(figures, "m3's energy " + two(row.at("energy3")))) << figures;
-        EXPECT_TRUE(has(f.page.energy[i], "in frame " + std::to_string(frame) + ": kinetic " + two(row.at("kinetic3")) +
-                                              ", potential " + two(row.at("potential3")) + ", total " +
-                                              two(row.at("energy3")) + "; 0.00 at the start."))
-            << f.page.energy[i];
+        const Recorded::Told& told = f.page.told[i];
+        EXPECT_EQ(told.frame.frame, frame);
+        EXPECT_EQ(told.frame.speed3, std::stod(row.at("speed3")));
+        EXPECT_EQ(told.frame.speed2, std::stod(row.at("speed2")));
+        EXPECT_EQ(told.frame.d23, std::stod(row.at("d23")));
+        EXPECT_EQ(told.frame.radial3 / told.frame.escape3, std::stod(row.at("escape_fraction")));
+        EXPECT_EQ(told.energy.kinetic, std::stod(row.at("kinetic3")));
+        EXPECT_EQ(told.energy.total, std::stod(row.at("energy3")));
     }
-    // Before m3 comes within m2's reach, as it is within it, and once it
-    // has left it.
-    EXPECT_EQ(f.page.seen[0], "m3 has not yet come within m2's reach, 6.31 from m2.");
-    EXPECT_TRUE(has(f.page.seen[1], "Coming in, after frame 201: seen from m2, m3 55.16 at ")) << f.page.seen[1];
-    EXPECT_FALSE(has(f.page.seen[1], "Going out")) << f.page.seen[1];
-    EXPECT_TRUE(has(f.page.seen[2], "Going out, in frame 315: seen from m2, m3 55.16 at ")) << f.page.seen[2];
-    EXPECT_TRUE(has(f.page.seen[2], "m3's direction turned clockwise by 9.99 degrees.")) << f.page.seen[2];
-    // m2's own velocity and their sum, as the CSV has m3's speed there.
-    EXPECT_TRUE(has(f.page.seen[2], "; m2 31.62 at ")) << f.page.seen[2];
-    EXPECT_TRUE(has(f.page.seen[2], "their sum, m3 in m1's frame, " + two(rows[201].at("speed3")) + " at "))
-        << f.page.seen[2];
-    EXPECT_TRUE(has(f.page.seen[2], "their sum " + two(rows[315].at("speed3")) + " at ")) << f.page.seen[2];
-    // At the end, the total without m2, as the run without it ends.
-    EXPECT_FALSE(has(f.page.energy[2], "Without m2"));
-    const std::string alone = two(std::to_string(m3_energy(run_without_m2(make_scenario(known.choice)).state()).total));
-    EXPECT_TRUE(has(f.page.energy[3], "Without m2 the total would end at " + alone + ".")) << f.page.energy[3];
+    // The turn only once m3 has left m2's reach (frame 315), as the
+    // encounter's own; the run without m2 only at the end.
+    EXPECT_TRUE(std::isnan(f.page.told[0].turn));
+    EXPECT_TRUE(std::isnan(f.page.told[1].turn));
+    EXPECT_NEAR(f.page.told[2].turn, -9.99, 0.005);
+    EXPECT_EQ(f.page.told[3].turn, f.page.told[2].turn);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(std::isnan(f.page.told[i].total_without_m2));
+    EXPECT_EQ(f.page.told[3].total_without_m2,
+              m3_energy(run_without_m2(make_scenario(known.choice)).state()).total);
     // The closest approach so far: still coming at frame 100, then 258.
-    EXPECT_EQ(f.page.closest, (std::vector<int>{100, known.closest_frame, known.closest_frame, known.closest_frame}));
+    std::vector<int> closest;
+    for (const Recorded::Told& told : f.page.told) closest.push_back(told.closest);
+    EXPECT_EQ(closest, (std::vector<int>{100, known.closest_frame, known.closest_frame, known.closest_frame}));
 }
 
 TEST(PageViews, SpeedDownTurnsCounterClockwiseAndAnEncounterNeverEndedStaysComingIn) {
     const Followed down = follow(known_runs[4].choice, {frames_per_run});
-    EXPECT_TRUE(has(down.page.seen[0], "turned counter-clockwise by 8.04 degrees.")) << down.page.seen[0];
+    EXPECT_NEAR(down.page.told[0].turn, 8.04, 0.005);
 
     // m3 launched at rest falls back to m1 and never meets m2.
     ScenarioChoice at_rest;
     at_rest.explored.launch_speed = 0.0;
     const Followed fallen = follow(at_rest, {frames_per_run});
     EXPECT_TRUE(fallen.page.ends.empty());
-    EXPECT_EQ(fallen.page.seen[0], "m3 has not yet come within m2's reach, 6.31 from m2.");
+    EXPECT_TRUE(std::isnan(fallen.page.told[0].turn));
 
     // Without m2 there is no reach and nothing without m2 to compare with.
     ScenarioChoice alone;
     alone.explored.m2_mass = 0.0;
     const Followed without = follow(alone, {frames_per_run});
     EXPECT_EQ(without.page.reach, 0.0);
-    EXPECT_FALSE(has(without.page.energy[0], "Without m2")) << without.page.energy[0];
+    EXPECT_TRUE(std::isnan(without.page.told[0].total_without_m2));
 }
 
 TEST(PageViews, TheEnergyAxisReachesTheStartsLargerEnergyInAtMostThreeRoundSteps) {

@@ -19,10 +19,6 @@ int chosen = 0; // English until another is chosen
 std::string_view word_text(Word word) { return word.texts[chosen]; }
 
 std::string say(Word word, std::initializer_list<Figure> figures) {
-    return say(word, std::span<const Figure>(figures.begin(), figures.size()));
-}
-
-std::string say(Word word, std::span<const Figure> figures) {
     const std::string_view text = word_text(word);
     std::string out;
     out.reserve(text.size());

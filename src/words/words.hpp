@@ -8,7 +8,6 @@
 // code, and nothing else.
 
 #include <initializer_list>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,7 +24,6 @@ struct Figure {
 // The word in the language chosen, its figures put in. A place whose
 // figure is not given stays as it is written.
 std::string say(Word word, std::initializer_list<Figure> figures = {});
-std::string say(Word word, std::span<const Figure> figures);
 
 // The text of the word as its table gives it, places and all.
 std::string_view word_text(Word word);

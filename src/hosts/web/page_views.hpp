@@ -1,16 +1,14 @@
 #pragma once
-// What the page's views beside the picture are handed of a run (their
-// script, web/views.js, only draws it): m3's place and velocity seen from
-// m2 through the encounter, with m2's own velocity and m3's in m1's frame
-// as it comes within m2's reach and as it leaves; m3's energy frame by
-// frame; and, at the moments a reader asks for them (a pause, each step,
-// the report, a frame taken back), the frame's figures and the views'
-// figures in words. Every figure is the model's, from physics/encounter;
-// the words are the table's.
+// What the page's views beside the picture are handed of a run (the
+// page's script draws it and puts the figures into the table's words, as
+// the report writes its own): m3's place seen from m2 and its energy frame
+// by frame; its velocity seen from m2, m2's own and m3's in m1's frame as
+// it comes within m2's reach and as it leaves; and, at the moments a
+// reader asks for them (a pause, each step, the report, a frame taken
+// back), the frame's figures. Every figure is the model's, from
+// physics/encounter.
 //
 // Plain C++ with no page in it, so that the tests can follow a run.
-
-#include <string>
 
 #include "physics/encounter.hpp"
 
@@ -29,15 +27,19 @@ public:
         // The start (frame 0), then each frame: m3's place relative to m2,
         // and its energy.
         virtual void frame(int frame, double x, double y, const Energy& energy) = 0;
-        // Where the encounter's end is taken (`out` false: coming in), m3's
-        // place relative to m2 there and the three velocities; `most` is
-        // the largest of their speeds.
-        virtual void encounter_end(bool out, double x, double y, const Velocity& seen_from_m2, const Velocity& m2,
-                                   const Velocity& m3, double most) = 0;
-        // The frame's figures, the view seen from m2 and the energy in
-        // words, and the frame of the closest approach so far.
-        virtual void texts(const std::string& figures, const std::string& seen, const std::string& energy,
-                           int closest) = 0;
+        // Where the encounter's end is taken (`out` false: coming in), the
+        // frame it is taken at, m3's place relative to m2 there and the
+        // three velocities; `most` is the largest of their speeds.
+        virtual void encounter_end(bool out, int frame, double x, double y, const Velocity& seen_from_m2,
+                                   const Velocity& m2, const Velocity& m3, double most) = 0;
+        // The figures of the frame added last: its own, m3's energy then,
+        // the frame of the closest approach so far; once
+        // the encounter is past, how far m3's direction seen from m2 turned
+        // (Encounter::turn, NaN before); at the run's end, m3's total
+        // energy at the end of the same start without m2 (NaN before, and
+        // in a run without m2).
+        virtual void figures(const FrameObservables& frame, const Energy& energy, int closest, double turn,
+                             double total_without_m2) = 0;
     };
 
     explicit PageViews(Outlet& outlet) : outlet_(&outlet) {}
@@ -45,13 +47,8 @@ public:
     void start(const Scenario& scenario, const BodyState& start);
     // Each frame in order, its figures and the bodies after it.
     void add(const FrameObservables& frame, const BodyState& state);
-    // Hands the outlet the texts of the frame added last.
+    // Hands the outlet the figures of the frame added last.
     void tell() const;
-
-    // The words, for the frame added last.
-    std::string figures_text() const;
-    std::string seen_text() const;
-    std::string energy_text() const;
 
 private:
     void tell_end(bool out, const EncounterEnd& end) const;
@@ -59,7 +56,6 @@ private:
     Outlet* outlet_;
     Scenario scenario_;
     BodyState start_;
-    double start_total_ = 0.0;
     EncounterWatch watch_;
     FrameObservables frame_{};
     BodyState state_;
