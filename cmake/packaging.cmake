@@ -96,6 +96,11 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${SLINGSHOT_HOMEPAGE}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The libraries' packages, from the programs themselves (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# And those a program loads only when it needs them (--speak's client).
+get_property(loaded_later GLOBAL PROPERTY SLINGSHOT_PACKAGE_DEPENDS)
+if(loaded_later)
+  list(JOIN loaded_later ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+endif()
 # On a Wayland desktop whose compositor draws no title bars (GNOME's), SDL
 # draws the window's own through libdecor, which needs one of its plugins;
 # without it the window has no title bar and no close button.

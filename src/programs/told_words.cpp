@@ -14,8 +14,10 @@
 #include <string>
 #include "words/words.hpp"
 #include <thread>
+#include <type_traits>
 
 #ifdef SLINGSHOT_SPEECH_DISPATCHER
+#include <dlfcn.h>
 #include <libspeechd.h>
 #endif
 
@@ -168,11 +170,46 @@ private:
     bool closing_ = false;
 };
 
+// speech-dispatcher's client library, loaded only when the window is to
+// speak: loaded, it and the GLib it brings take some 850 KiB of the
+// window's memory. It stays loaded for the program's life, as its threads
+// may.
+struct SpeechLibrary {
+    decltype(&spd_open2) open = nullptr;
+    decltype(&spd_say) say = nullptr;
+    decltype(&spd_cancel) cancel = nullptr;
+    decltype(&spd_close) close = nullptr;
+};
+
+// The library's functions, or why it could not be loaded.
+const SpeechLibrary* load_speech_library(std::string& why) {
+    static SpeechLibrary library;
+    static std::string failed;
+    static const bool loaded = [] {
+        void* handle = ::dlopen(SLINGSHOT_SPEECHD_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        const auto find = [&](auto& function, const char* name) {
+            if (handle) function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+            return function != nullptr;
+        };
+        if (find(library.open, "spd_open2") && find(library.say, "spd_say") && find(library.cancel, "spd_cancel") &&
+            find(library.close, "spd_close")) {
+            return true;
+        }
+        const char* error = ::dlerror();
+        failed = error ? error : SLINGSHOT_SPEECHD_LIBRARY;
+        return false;
+    }();
+    if (loaded) return &library;
+    why = failed;
+    return nullptr;
+}
+
 struct Connection {
+    const SpeechLibrary* library = nullptr;
     SPDConnection* spd = nullptr;
     std::shared_ptr<AnswerWatch> watch;
     ~Connection() {
-        if (spd) spd_close(spd);
+        if (spd) library->close(spd);
         watch->close();
     }
 };
@@ -194,8 +231,8 @@ std::unique_ptr<LineCourier> speak_through_speech_dispatcher(std::string_view pr
             const SPDPriority priority = urgency == Urgency::may_give_way ? SPD_TEXT : SPD_MESSAGE;
             int said = -1;
             if (!watch->watched(say(Words::window_speak_stopped), [&] {
-                    if (urgency == Urgency::first) spd_cancel(connection->spd);
-                    said = spd_say(connection->spd, priority, line.c_str());
+                    if (urgency == Urgency::first) connection->library->cancel(connection->spd);
+                    said = connection->library->say(connection->spd, priority, line.c_str());
                 })) {
                 return false;
             }
@@ -205,12 +242,18 @@ std::unique_ptr<LineCourier> speak_through_speech_dispatcher(std::string_view pr
         },
         [connection, program] {
             AnswerWatch* const watch = connection->watch.get();
+            std::string not_loaded;
+            connection->library = load_speech_library(not_loaded);
+            if (!connection->library) {
+                watch->say(say(Words::window_speak_unreached_why, {{"why", one_line(not_loaded.c_str())}}));
+                return false;
+            }
             char* error = nullptr;
             const bool answered = watch->watched(
                 say(Words::window_speak_silent),
                 [&] {
-                    connection->spd =
-                        spd_open2(program.c_str(), "run", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
+                    connection->spd = connection->library->open(program.c_str(), "run", nullptr, SPD_MODE_THREADED,
+                                                                nullptr, 1, &error);
                 });
             if (connection->spd && answered) return true;
             if (!connection->spd && answered) {
