@@ -1670,7 +1670,8 @@ YELLOW = (255, 255, 85)
 
 def ring_around_the_picture(t, what):
     """With the focus on the picture, a screenshot shows the display canvas's
-    own pixels, every one, and the focus ring all round it, outside it."""
+    own pixels, every one, and the focus ring all round it, outside it and
+    close to it on every side."""
     p = t.page
     p.js("document.getElementById('screen').focus({preventScroll: true})")
     time.sleep(0.3)
@@ -1699,10 +1700,13 @@ def ring_around_the_picture(t, what):
                       % (what, browser.differing_pixels(got, want), w * h))
     x, y = found
     band = round(p.js("return parseFloat(getComputedStyle(document.getElementById('picture')).marginTop)") * ratio)
-    part = shot.crop((max(0, x - band), max(0, y - band), x + w + band, y + h + band))
-    yellow = sum(1 for px in part.getdata() if px == YELLOW)
-    expect(yellow >= 2 * (w + h), "%s: the focus ring round the picture shows %d pixels, want at least %d"
-           % (what, yellow, 2 * (w + h)))
+    # The ring hugs the picture: on each side, in the room left for it.
+    sides = {"above": ((x, max(0, y - band), x + w, y), w), "below": ((x, y + h, x + w, y + h + band), w),
+             "left": ((max(0, x - band), y, x, y + h), h), "right": ((x + w, y, x + w + band, y + h), h)}
+    for side, (strip, length) in sides.items():
+        yellow = sum(1 for px in shot.crop(strip).getdata() if px == YELLOW)
+        expect(yellow >= length, "%s: the focus ring %s the picture shows %d pixels in the %d px beside it, want at "
+               "least %d" % (what, side, yellow, band, length))
 
 
 def a_long_question_keeps_the_field_in_view(t):
