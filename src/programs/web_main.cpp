@@ -22,12 +22,14 @@
 
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "app/dialog.hpp"
+#include "app/run_again.hpp"
 #include "app/main_cycle.hpp"
 #include "core/console.hpp"
 #include "explore/start_values.hpp"
@@ -36,6 +38,7 @@
 #include "follower/run_follower.hpp"
 #include "hosts/web/browser_host.hpp"
 #include "narration/picture_name.hpp"
+#include "physics/encounter.hpp"
 #include "words/words.hpp"
 
 namespace {
@@ -74,9 +77,16 @@ EM_JS(int, slingshot_page_language, (), {
     for (var i = Math.min(code.length, 4) - 1; i >= 0; --i) n = n * 256 + (code.charCodeAt(i) & 127);
     return n;
 });
+// The figures of a run's frame for the page's column beside the picture
+// (web/views.js): frame, v3, v2, the m2-m3 distance, v3 away from m1 as a
+// fraction of the escape speed, m3's energy, and the frame of the closest
+// approach.
+EM_JS(void, slingshot_page_figures, (const double* figures), {
+    slingshotViews.figures(Array.from(HEAPF64.subarray(figures >> 3, (figures >> 3) + 7)));
+});
 
 // What the page saves: the screen the program shows and the latest run.
-const slingshot::Screen* shown = nullptr;
+slingshot::Screen* shown = nullptr;
 // The values the next run starts with beyond the answers.
 slingshot::StartValues explored;
 std::string said;
@@ -87,6 +97,52 @@ std::vector<std::uint8_t> picture;
 
 using slingshot::BrowserHost;
 using slingshot::CycleEvent;
+
+// The run as the page's figures follow it, and what it has drawn, to take
+// it back to any frame; the program's, made with it rather than before it
+// (a global's construction is code of its own in the page).
+struct PageRun {
+    explicit PageRun(BrowserHost& host) : host(host) {}
+    BrowserHost& host;
+    slingshot::RunHistory history;
+    // The frame shown last and the bodies after it, and the run's closest
+    // approach so far (as the run's words take it: its first frame).
+    slingshot::FrameObservables observed{};
+    slingshot::BodyState state;
+    slingshot::FrameObservables closest{};
+    std::unique_ptr<slingshot::Screen> taken_back; // the run's screen drawn again, once it has been
+
+    void tell(const slingshot::FrameObservables& f, const slingshot::BodyState& b) const {
+        const double figures[] = {double(f.frame), f.speed3, f.speed2, f.d23, f.radial3 / f.escape3,
+                                  slingshot::m3_energy(b).total, double(closest.frame)};
+        slingshot_page_figures(figures);
+    }
+};
+PageRun* page_run = nullptr;
+
+// The page's figures follow the run; they are told while it is paused (at
+// the pause and after each step) and at the report, never at each frame of
+// a running run.
+void follow_views(PageRun& run, CycleEvent event, const slingshot::CycleProgress& now) {
+    run.history.follow(event, now);
+    switch (event) {
+    case CycleEvent::run_start:
+        run.closest = {};
+        break;
+    case CycleEvent::frame:
+        run.observed = now.observed;
+        run.state = now.state;
+        if (run.closest.frame == 0 || now.observed.d23 < run.closest.d23) run.closest = now.observed;
+        if (now.paused) run.tell(now.observed, now.state);
+        break;
+    case CycleEvent::pause:
+    case CycleEvent::report:
+        run.tell(now.observed, now.state);
+        break;
+    default:
+        break;
+    }
+}
 
 // The page's keys field and buttons follow the cycle's moments.
 void follow(BrowserHost& host, CycleEvent event, const slingshot::CycleProgress& progress) {
@@ -211,6 +267,24 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* slingshot_page_screen_rgba() {
     return picture.data();
 }
 
+// The run's picture and its figures as they stood after `frame` (from 1
+// to the frames drawn so far), by running the model again from the run's
+// start; with frame 0, the program's own screen and figures again.
+EMSCRIPTEN_KEEPALIVE void slingshot_page_take_back(int frame) {
+    if (!page_run || !shown || !page_run->history.has_run()) return;
+    PageRun& run = *page_run;
+    if (frame <= 0) {
+        run.host.show_instead(nullptr, *shown);
+        run.tell(run.observed, run.state);
+        return;
+    }
+    if (!run.taken_back) run.taken_back = std::make_unique<slingshot::Screen>();
+    slingshot::RunHistory::Redrawing again(run.history, *run.taken_back);
+    while (again.model().last_frame().frame < frame && again.next()) continue;
+    run.tell(again.model().last_frame(), again.model().state());
+    run.host.show_instead(run.taken_back.get(), *shown);
+}
+
 } // extern "C"
 
 namespace {
@@ -236,6 +310,7 @@ struct NamedPicture : BrowserHost::PictureName {
 struct Program {
     Program() : follower(&outlet) {
         host.name_picture_by(picture);
+        page_run = &run;
         // The keys field and the buttons first: a question's own words label
         // the field after its number has.
         progress.listener = [this](CycleEvent event, const slingshot::CycleProgress& now) {
@@ -243,6 +318,7 @@ struct Program {
             picture.name.follow(event, now);
             if (event == CycleEvent::start_wait) answered(now.options);
             follower.follow(event, now);
+            follow_views(run, event, now);
         };
     }
 
@@ -276,6 +352,7 @@ struct Program {
     NamedPicture picture;
     PageOutlet outlet{host};
     slingshot::RunFollower follower;
+    PageRun run{host};
     slingshot::CycleProgress progress;
     std::optional<slingshot::Console> console;
     std::optional<slingshot::Task<>> cycle;

@@ -39,6 +39,8 @@ SPECIAL = {
     "BackSpace": Keys.BACKSPACE,
     "Tab": Keys.TAB,
     "space": " ",
+    "Home": Keys.HOME,
+    "End": Keys.END,
     **{"F%d" % n: getattr(Keys, "F%d" % n) for n in range(1, 13)},
 }
 

@@ -21,6 +21,7 @@ from page_test import Server  # noqa: E402
 
 CATEGORIES = ("accessibility", "best-practices")
 FORMS = (("phone", []), ("desktop", ["--preset=desktop"]))
+VIEWS = ("report", "taken-back")
 
 
 def main():
@@ -49,10 +50,19 @@ def main():
                             "--output-path=" + report, "--quiet"] + preset, check=True, timeout=300)
             with open(report) as f:
                 results[form] = json.load(f)
+        # The views beside the picture at a run's report and taken back
+        # to a frame, in Lighthouse's snapshots of those moments.
+        views = os.path.join(out, "views")
+        subprocess.run(["node", os.path.join(here, "lighthouse_views.mjs"), chromium, server.url(os.path.basename(page)),
+                        views, "--disable-gpu"] + (["--no-sandbox"] if os.geteuid() == 0 else []), check=True,
+                       timeout=300)
+        for moment in VIEWS:
+            with open("%s-%s.json" % (views, moment)) as f:
+                results[moment] = json.load(f)
     finally:
         server.stop()
     failed = 0
-    for form, _ in FORMS:
+    for form in [form for form, _ in FORMS] + list(VIEWS):
         result = results[form]
         for name in CATEGORIES:
             category = result["categories"][name]
@@ -64,7 +74,7 @@ def main():
                     audit = result["audits"][ref["id"]]
                     if ref["weight"] > 0 and audit["score"] is not None and audit["score"] < 1:
                         print("    %s: %s" % (ref["id"], audit["title"]))
-    total = len(CATEGORIES) * len(FORMS)
+    total = len(CATEGORIES) * (len(FORMS) + len(VIEWS))
     print("Lighthouse: %d of %d categories at 100" % (total - failed, total))
     return 1 if failed else 0
 

@@ -162,17 +162,21 @@ def all_answers_n(t):
         expect(not unseen, "frames %s were never painted (the next came first)" % unseen[:10])
 
 
-def pause_a_slow_run(t, after_seconds):
-    """Starts the default slow run and pauses it with S a while later;
-    returns the keys that lead to the paused screen and its frame."""
+def pause_a_run(t, answers, after_seconds):
+    """Starts the run the answers choose and pauses it with S a while
+    later; returns the keys that lead to the paused screen and its frame."""
     p = t.page
-    start = SLOW_DEFAULT + ["space"]
+    start = answers + ["space"]
     p.keys(*start)
     time.sleep(after_seconds)
     p.keys("S")
     time.sleep(0.5)
     n = t.frame_of(start + ["@?:S"], "the pause after S shows the label over the run at some frame")
     return start + ["@%d:S" % n], n
+
+
+def pause_a_slow_run(t, after_seconds):
+    return pause_a_run(t, SLOW_DEFAULT, after_seconds)
 
 
 def single_step_in_slow_run(t):
@@ -561,6 +565,10 @@ def axe_finds_nothing_in_any_state(t):
     browser.wait_for("the report", lambda: "start angle" in p.js(REPORT_SHOWN),
                      60)
     audit("the report")
+    p.js("const r = document.getElementById('replay-frame'); r.value = 100;"
+         "r.dispatchEvent(new Event('input', {bubbles: true}))")
+    audit("the run taken back to frame 100")
+    p.js("document.getElementById('typed').focus()")
     p.keys("q", "Escape")
     t.ended()
     audit("the ended line")
@@ -744,11 +752,16 @@ FOCUSED = "const e = document.activeElement; return e && e !== document.body ? e
 def tab_goes_through_every_control(t):
     p = t.page
     t.screen([], what="the first question")
-    for state, keys in (("a question", []), ("the start wait", FAST_DEFAULT)):
+    # Each state from the one before: the keys pressed, and all the keys
+    # that lead to its screen.
+    for state, keys, shown in (("a question", [], []), ("the start wait", FAST_DEFAULT, FAST_DEFAULT),
+                               ("the report", ["space"], FAST_DEFAULT + ["space"])):
         p.js("document.getElementById('typed').focus()")
         p.keys(*keys)
-        t.screen(keys, what=state)
+        t.screen(shown, timeout=60, what=state)
         reachable = p.js(REACHABLE)
+        if state == "the report":
+            expect({"replay-frame", "to-closest"} <= set(reachable), "at the report Tab reaches only %r" % reachable)
         for key, order in (("Tab", reachable), ("shift+Tab", reachable[::-1])):
             p.js("document.getElementById('typed').focus()")
             at = order.index("typed")
@@ -764,7 +777,7 @@ def tab_goes_through_every_control(t):
             # browser bars to go to, comes round to the other end.
             expect(got[:-1] == want and got[-1] in (None, order[0]),
                    "at %s, %s from the keys field goes through %r, not %r and off" % (state, key, got, want))
-        t.screen(keys, timeout=0, what="Tab and Shift+Tab typed nothing at " + state)
+        t.screen(shown, timeout=0, what="Tab and Shift+Tab typed nothing at " + state)
 
 
 def press_on(p, button, key):
@@ -1180,13 +1193,7 @@ def saves_the_render_tools_files(t):
     try:
         t.screen([], what="the first question")
         expect(p.js("return document.getElementById('save-table').disabled"), "Save table works before any run")
-        start = FAST_DEFAULT + ["space"]
-        p.keys(*start)
-        time.sleep(2)
-        p.keys("S")
-        time.sleep(0.5)
-        n = t.frame_of(start + ["@?:S"], "S pauses the run at some frame")
-        paused = start + ["@%d:S" % n]
+        paused, n = pause_a_run(t, FAST_DEFAULT, 2)
         # Pressed as a keyboard presses them: each keeps the focus.
         for button in ("save-picture", "save-table"):
             press_on(p, button, "Enter")
@@ -1983,6 +1990,106 @@ def explore_by_keyboard(t):
     expect(not found, "axe-core with the Explore panel in use: %s" % "; ".join(found))
 
 
+# The figures beside the picture as a reader finds them, and the frame
+# control (its value, its end, whether it shows).
+VIEWS = """
+    const r = document.getElementById('replay-frame');
+    return [document.getElementById('figures').innerText, +r.value, +r.max, !r.closest('[hidden]')];"""
+
+
+def run_record(t, keys):
+    """What the render tool writes of the run the keys start: the screen
+    after each of its frames (its GIF's, the report's last) and its CSV's
+    rows, by frame from 1."""
+    out = os.path.join(t.renders.dir, "run-%d.gif" % abs(hash(tuple(keys))))
+    subprocess.run([t.renders.render, out, *keys], check=True, timeout=120)
+    gif, screens = browser.Image.open(out), []
+    for n in range(gif.n_frames):
+        gif.seek(n)
+        screens.append(gif.convert("RGB").tobytes())
+    rows = list(csv.DictReader(io.StringIO(render_bytes(t, "run.csv", keys).decode())))
+    return [None] + screens, [None] + [{k: float(v) for k, v in row.items()} for row in rows]
+
+
+def figures_of(row):
+    return ["Frame %d of 625" % row["frame"], "v3 %.2f, v2 %.2f" % (row["speed3"], row["speed2"]),
+            "distance m2-m3 %.2f" % row["d23"], "%.2f of the escape speed" % row["escape_fraction"],
+            "m3's energy %.2f" % row["energy3"]]
+
+
+def take_back(t, frame, screen, row, what):
+    """The frame control set to `frame`: the picture and the figures as
+    they stood after it."""
+    t.page.js("const r = document.getElementById('replay-frame'); r.value = arguments[0];"
+              "r.dispatchEvent(new Event('input', {bubbles: true}))", frame)
+    seen_as_taken_back(t, screen, row, what)
+
+
+def seen_as_taken_back(t, screen, row, what):
+    browser.wait_for("the picture " + what, lambda: t.page.canvas_rgb() == screen, 5)
+    figures = t.page.js(VIEWS)[0]
+    missing = [f for f in figures_of(row) if f not in figures]
+    expect(not missing, "%s: the figures lack %r: %r" % (what, missing, figures))
+
+
+def views_at_the_report_and_taken_back(t):
+    """At a fast run's report the figures are the CSV's; taken back to
+    frames 1, 258 and 625 and to the closest approach the picture is the
+    render tool's after that frame, the figures its CSV row's; back to the
+    run, the report, and any key then goes on as it would have."""
+    p = t.page
+    keys = FAST_DEFAULT + ["space"]
+    screens, rows = run_record(t, keys)
+    p.keys(*keys)
+    t.screen(keys, timeout=60, what="the report")
+    figures, value, last, shown = p.js(VIEWS)
+    expect(shown and (value, last) == (625, 625), "at the report the frame control shows %r at %r of %r" %
+           (shown, value, last))
+    missing = [f for f in figures_of(rows[625]) if f not in figures]
+    expect(not missing, "the figures at the report lack %r: %r" % (missing, figures))
+
+    p.js("document.getElementById('replay-frame').focus()")
+    p.keys("Home")
+    seen_as_taken_back(t, screens[1], rows[1], "taken back to frame 1 by Home on the frame control")
+    take_back(t, 258, screens[258], rows[258], "taken back to frame 258")
+    p.keys("End")
+    seen_as_taken_back(t, screens[625], rows[625], "taken back to frame 625 by End")
+    p.click("#to-closest")
+    closest = min(range(1, 626), key=lambda n: (rows[n]["d23"], n))
+    seen_as_taken_back(t, screens[closest], rows[closest], "taken to the closest approach, frame %d" % closest)
+    expect(p.js(VIEWS)[1] == closest, "the frame control shows %r at the closest approach" % p.js(VIEWS)[1])
+    p.click("#leave-replay")
+    t.screen(keys, timeout=5, what="back to the run: the report")
+    expect(p.js(VIEWS)[0] == figures, "back to the run, the figures are not the report's")
+    expect(p.js(FOCUSED) == "replay-frame", "after Back to the run the focus is on %r" % p.js(FOCUSED))
+    take_back(t, 100, screens[100], rows[100], "taken back to frame 100")
+    p.js("document.getElementById('typed').focus()")
+    p.keys("x")
+    t.screen(keys + ["x"], what="a key while taken back: the questions again, as after the report")
+    expect(not p.js(VIEWS)[3], "the frame control still shows at a question")
+
+
+def taken_back_in_a_pause(t):
+    """Taken back in a pause, then a step and a resume: the program's own
+    screen comes back and the run goes on and ends as without it."""
+    p = t.page
+    screens, rows = run_record(t, FAST_DEFAULT + ["space"])
+    paused, n = pause_a_run(t, FAST_DEFAULT, 2)
+    figures, value, last, shown = p.js(VIEWS)
+    expect(shown and value == last == n and "Frame %d of 625" % n in figures,
+           "paused at frame %d, the frame control shows %r at %r of %r; the figures %r" % (n, shown, value, last,
+                                                                                         figures))
+    take_back(t, 1, screens[1], rows[1], "taken back to frame 1 in the pause")
+    take_back(t, n, t.renders.rgb(paused), rows[n], "taken back to the pause's frame %d, its label" % n)
+    take_back(t, n // 2, screens[n // 2], rows[n // 2], "taken back to frame %d" % (n // 2))
+    p.js("document.getElementById('typed').focus()")
+    p.keys("S")
+    t.screen(paused + ["S"], what="S while taken back: one step on from the pause, to %d" % (n + 1))
+    expect("Frame %d of 625" % (n + 1) in p.js(VIEWS)[0], "after the step the figures are %r" % p.js(VIEWS)[0])
+    p.keys("x")
+    t.screen(paused + ["S", "x"], timeout=60, what="resumed: the run ends as without the replay")
+
+
 CASES = [
     ("the page: title, canvas, focus, nothing fetched, the first question", the_page),
     ("Explore: values set start the next run, said, kept in the table of runs; the answers' values again",
@@ -2065,6 +2172,11 @@ CASES = [
     ("the focus can be seen on the keys field, a button and the picture", focus_can_be_seen),
     ("a long question zoomed to 400 %: the keys field where the focus is stays in view in the column",
      a_long_question_keeps_the_field_in_view, "file", False, (320, 200, 4, False)),
+    ("the figures at a run's report: the CSV's; taken back to frames 1, 258, 625 and the closest approach, the "
+     "render tool's screens and the CSV's figures; back to the run, the report and the cycle as before",
+     views_at_the_report_and_taken_back),
+    ("taken back in a pause: the render tool's screens; a step and a resume go on from the program's own screen",
+     taken_back_in_a_pause),
 ] + [("layout %dx%d at %d00 %%%s: the picture as large as the view allows and the scaler's own, the controls clear "
        "of it and in reach, the focus ring round it, in every state" % (w, h, r, ", touch" if touch else ""),
        layout_in_every_state(w, h, r, touch), "file", False, (w, h, r, touch)) for w, h, r, touch in LAYOUTS]
@@ -2075,7 +2187,7 @@ EVERY_ENGINE = {"the_page", "a_link_opens_the_same_setup", "a_bad_link_is_refuse
                 "escape_during_run", "key_at_end_wait", "keys_the_browser_keeps",
                 "the_live_region_merges_and_keeps", "s_held_to_the_report", "the_screen_reads_at_any_moment",
                 "runs_table_in_two_tabs", "runs_table_with_a_full_storage", "from_a_server_that_says_utf_8",
-                "text_without_key_presses"}
+                "text_without_key_presses", "views_at_the_report_and_taken_back"}
 
 # And those Firefox's driver can run too.
 FIREFOX_TOO = {"zoom_never_shrinks_the_picture", "a_long_question_keeps_the_field_in_view"}

@@ -106,15 +106,17 @@ void BrowserHost::keep_shown(const Screen& screen, const ChangedArea& changed) {
     }
 }
 
-void BrowserHost::show(Screen& screen) {
+void BrowserHost::show(Screen& own) {
+    Screen& screen = instead_ ? *instead_ : own;
+    const bool other = &screen != shown_;
     const ChangedArea changed = screen.take_changes();
     keep_shown(screen, changed);
 
     std::array<int, 3> area{};
     slingshot_page_display_area(area.data());
     const ScaleRule rule = area[2] != 0 ? ScaleRule::whole : ScaleRule::fit;
-    const bool whole = !display_ || area[0] != display_area_[0] || area[1] != display_area_[1] || rule != display_rule_;
-    if (whole) {
+    const bool resized = !display_ || area[0] != display_area_[0] || area[1] != display_area_[1] || rule != display_rule_;
+    if (resized) {
         display_area_ = {area[0], area[1]};
         display_rule_ = rule;
         display_layout_ = layout_in(area[0], area[1], rule);
@@ -134,7 +136,7 @@ void BrowserHost::show(Screen& screen) {
         slingshot_page_put_display(display_image_.get(), place.width, place.height, place.x, place.y, p.x, p.y, p.width,
                                    p.height);
     };
-    if (whole) {
+    if (resized || other) {
         put({0, 0, place.width, place.height});
         return;
     }
@@ -197,6 +199,11 @@ void BrowserHost::wait(Screen& screen, KeyQueue& keys, WaitFor what) {
 }
 
 void BrowserHost::woken(KeyQueue& keys) { pump(keys); }
+
+void BrowserHost::show_instead(Screen* other, Screen& own) {
+    instead_ = other;
+    show(own);
+}
 
 void BrowserHost::wait_for_restart(Screen& screen) {
     show(screen);

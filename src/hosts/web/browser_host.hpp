@@ -68,6 +68,11 @@ public:
     void wait_for_restart(Screen& screen);
     void restart_waited(Screen& screen);
 
+    // Shows `other` in the picture instead of `own`, the program's screen,
+    // until called with nullptr, which shows `own` again; the program's
+    // waits meanwhile show `other`.
+    void show_instead(Screen* other, Screen& own);
+
 private:
     void show(Screen& screen);
     // Brings the copy of the screen as shown up to date with what `changed`
@@ -89,6 +94,7 @@ private:
     // first drawn whole: filling a few megabytes word by word cost the
     // first picture more than drawing it.
     const Screen* shown_ = nullptr;
+    Screen* instead_ = nullptr;
     std::unique_ptr<std::uint8_t[]> shown_colours_;
     std::array<std::uint32_t, palette.size()> shown_palette_{};
     // The picture as the page shows it, in the display's pixels, for the

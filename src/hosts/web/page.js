@@ -179,6 +179,8 @@ var slingshotPage = (function () {
 
   // Every key the program gets comes this way, typed or tapped.
   function press(bytes, repeat) {
+    // A run taken back to a frame is the program's own again first.
+    slingshotViews.leave();
     if (restartWaiter) {
       if (isEnter(bytes) && !repeat) restart();
       return;
@@ -399,6 +401,7 @@ var slingshotPage = (function () {
       document.getElementById(name).hidden = wanted.indexOf(name) < 0;
     });
     controls.hidden = stageName === 'ended';
+    slingshotViews.follow(stageName);
     if (stageName !== 'question') setTypedLabel(stageLabels[stageName] || '');
     else setTypedLabel('{{page.answer_to_question}}'.replace('{n}', n).replace('{count}', questionCount));
     echoed = '';

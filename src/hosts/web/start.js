@@ -3,6 +3,7 @@
 if (typeof document !== 'undefined' && document.getElementById('screen')) {
   slingshotPage.setUp();
   slingshotSound.setUp();
+  slingshotViews.setUp();
 }
 
 if (typeof Module !== 'undefined') {
