@@ -2320,9 +2320,15 @@ def run_measured(page, track_pids, start, seconds):
     it without a driver call until `seconds` have passed, then reads the
     run's moments: (ns by kind of process over the run, how many times the
     run had to be looked at again because it had not ended)."""
+    asked = time.time()
     offset = page.clock_offset_ms()
+    # The page's clock is known to within the round trip that read it: the
+    # run starts that much after the first reading, so that a run's start
+    # read early by as much still falls among the readings.
+    known_within = time.time() - asked
     track = browser.CpuTrack(track_pids)
     try:
+        time.sleep(known_within)
         start()
         time.sleep(seconds)
         late = 0
