@@ -154,7 +154,7 @@ TEST(Sweep, TheTableHasARowARunAndReadsBackTheSameFigures) {
         EXPECT_EQ(std::stod(cells[3]), rows[k].figures.v3_escape) << line;
         EXPECT_EQ(std::stoi(cells[4]), rows[k].closest_frame) << line;
         EXPECT_EQ(std::stod(cells[5]), rows[k].closest_distance) << line;
-        EXPECT_EQ(cells[6], verdict_words(rows[k].figures)) << line;
+        EXPECT_EQ(cells[6], verdict_value(rows[k].figures)) << line;
     }
 }
 

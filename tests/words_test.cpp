@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "narration/narration.hpp"
+#include "explore/sweep.hpp"
+#include "files/runs_table.hpp"
 #include "programs/kept_runs.hpp"
 #include "support/files.hpp"
 #include "support/program.hpp"
@@ -87,6 +89,25 @@ TEST_F(WordTable, ASecondLanguageIsOneTableMore) {
         EXPECT_EQ(s.back(), ']') << s;
     }
     EXPECT_EQ(said[1], "[Answer: [Enter alone]. Taken as the first choice: [speed up].]");
+}
+
+// A table of runs is the same file in every language, its verdicts as its
+// header and its scenario's columns: the page keeps only rows of that
+// shape, and a row written in another language's words was dropped from
+// the stored table at the next visit. The sweep's summary says the verdict
+// in the language's words.
+TEST_F(WordTable, TheTablesVerdictsAreTheSameInEveryLanguage) {
+    ASSERT_EQ(choose_language("xx"), "xx");
+    const RunFigures escaping{51.64, 44.90, 38.59, 99.20}, falling{51.64, 30.00, 38.59, 99.20};
+    EXPECT_EQ(runs_row({{}, false, escaping}), "up,small,fast,0,51.64,44.90,38.59,99.20,escapes\n");
+    EXPECT_EQ(runs_row({{}, false, falling}), "up,small,fast,0,51.64,30.00,38.59,99.20,falls back\n");
+    const SweepRange range{StartValue::m2_angle, 992, 993, 1, 1};
+    const std::vector<SweepRow> rows{{"99.2", 99.2, escaping, 258, 0.35}, {"99.3", 99.3, falling, 250, 0.5}};
+    const std::string csv = sweep_csv(range, rows);
+    EXPECT_NE(csv.find(",escapes\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",falls back\n"), std::string::npos) << csv;
+    EXPECT_EQ(verdict_words(escaping), "[escapes]");
+    EXPECT_EQ(verdict_words(falling), "[falls back]");
 }
 
 // A refusal built from another refusal is the language's whole: a table of

@@ -171,7 +171,7 @@ std::string sweep_csv(const SweepRange& range, const std::vector<SweepRow>& rows
     for (const SweepRow& r : rows) {
         csv += r.text + ',' + seventeen(r.figures.v3_start) + ',' + seventeen(r.figures.v3_end) + ',' +
                seventeen(r.figures.v3_escape) + ',' + whole(r.closest_frame) + ',' +
-               seventeen(r.closest_distance) + ',' + verdict_words(r.figures) + '\n';
+               seventeen(r.closest_distance) + ',' + std::string(verdict_value(r.figures)) + '\n';
     }
     return csv;
 }

@@ -65,7 +65,8 @@ SweepRow sweep_row(const ScenarioChoice& base, const SweepRange& range, int k);
 std::vector<SweepRow> run_sweep(const ScenarioChoice& base, const SweepRange& range,
                                 const std::function<void(int done)>& on_run = {});
 
-// "escapes" or "falls back", as the tables of runs say it.
+// "escapes" or "falls back" in words, as the sweep's summary says it (the
+// tables write verdict_value, the same in every language).
 std::string verdict_words(const RunFigures& figures);
 
 // What the runs start from besides the swept value, in words: "speed up,
@@ -75,7 +76,7 @@ std::string sweep_base_words(const ScenarioChoice& base, StartValue swept);
 // The table: a header row ("m2-angle,v3 str,v3 end,v3 escape,closest
 // frame,closest distance,m3"), then a row a run: the value as written, the
 // figures and the distance with 17 significant digits (read back, the
-// same doubles), and the verdict, "escapes" or "falls back".
+// same doubles), and the verdict, verdict_value.
 std::string sweep_csv(const SweepRange& range, const std::vector<SweepRow>& rows);
 
 // The places where the verdict changes: each k such that rows k - 1 and k

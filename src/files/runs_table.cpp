@@ -1,7 +1,5 @@
 #include "files/runs_table.hpp"
 
-#include "words/words.hpp"
-
 #include "core/decimal_text.hpp"
 
 #include "explore/start_values.hpp"
@@ -27,7 +25,7 @@ std::string runs_row(const RunRecord& run, bool explored_columns) {
         row += fixed_text(value, 2);
     }
     row += ',';
-    row += say(escapes(f) ? Words::runs_escapes : Words::runs_falls_back);
+    row += verdict_value(f);
     if (explored_columns) {
         row += ',';
         row += shortest_number(c.explored.m2_mass.value_or(M2));

@@ -4,6 +4,7 @@
 // Plain records and pure functions; nothing here allocates or does I/O.
 
 #include <optional>
+#include <string_view>
 
 namespace slingshot {
 
@@ -94,6 +95,12 @@ struct RunFigures {
 // escape speed where it is (at exactly that speed it still gets away, ever
 // more slowly).
 inline bool escapes(const RunFigures& f) { return f.v3_end >= f.v3_escape; }
+
+// The verdict as the tables write it (of runs, of a sweep): a value of the
+// file, "escapes" or "falls back", the same in every language, as their
+// headers and the scenario's columns are, so that a table written in one
+// language is read and added to in another.
+inline std::string_view verdict_value(const RunFigures& f) { return escapes(f) ? "escapes" : "falls back"; }
 
 ScenarioStart make_scenario(const ScenarioChoice& choice);
 
