@@ -202,11 +202,35 @@ struct PageOutlet : slingshot::RunOutlet {
         if (event == CycleEvent::question) {
             host.ask(message);
         } else {
-            host.say(message);
+            host.say(message, kind_of(event));
         }
+    }
+    // What the page is to make of each moment's words.
+    BrowserHost::Words kind_of(CycleEvent event) const {
+        using Words = BrowserHost::Words;
+        switch (event) {
+        case CycleEvent::question:
+            return Words::question;
+        case CycleEvent::start_wait:
+        case CycleEvent::end_wait:
+            return Words::hint;
+        case CycleEvent::run_start:
+            return Words::start;
+        case CycleEvent::frame:
+            return follower && follower->told_encounter() ? Words::encounter : Words::progress;
+        case CycleEvent::report:
+            return Words::report;
+        case CycleEvent::answer:
+        case CycleEvent::pause:
+        case CycleEvent::step:
+        case CycleEvent::resume:
+            break;
+        }
+        return Words::answer;
     }
 
     BrowserHost& host;
+    const slingshot::RunFollower* follower = nullptr;
 };
 
 // The words in the page's language. Called from main, which catches ESC's
@@ -309,6 +333,7 @@ struct NamedPicture : BrowserHost::PictureName {
 // The program, from one start to its end, and what it is doing.
 struct Program {
     Program() : follower(&outlet) {
+        outlet.follower = &follower;
         host.name_picture_by(picture);
         page_run = &run;
         // The keys field and the buttons first: a question's own words label

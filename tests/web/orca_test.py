@@ -1,20 +1,33 @@
 #!/usr/bin/env python3
-"""The page with a real screen reader: Orca reading Firefox ESR on an Xvfb
-display, with a D-Bus session and an accessibility bus of their own, its
-speech going to a speech-dispatcher whose output module logs each
-utterance once it has taken as long as saying it would (an utterance cut
-short is not logged). One cycle is driven with real key presses (xdotool)
-in Orca's default mode, as a new user would: y, Enter, Enter, n, Enter,
-Enter, a key to start, S three times (a pause and two steps), a key to
-resume, the end, a key, ESC and Enter. Each key is pressed once what came
-before it has been said, as a listener would wait. The log must hold, in
-order and whole, every question, each answer with its meaning, the start,
-the pause, the steps, the resume, the closest approach, the verdict and the
-report.
+"""The page with a real screen reader: Orca reading Firefox ESR, Chromium or
+WebKitGTK's MiniBrowser on an Xvfb display, with a D-Bus session and an
+accessibility bus of their own, its speech going to a speech-dispatcher
+whose output module logs each utterance, with the time it began and how
+long it took, once it has taken as long as saying it would (an utterance
+cut short is logged only as begun). Driven with real key presses (xdotool)
+in Orca's default mode, as a new user would:
 
-usage: orca_test.py PAGE.html [TRANSCRIPT]
-Writes the log to TRANSCRIPT when given. Exits 77 (skipped) when Orca,
-Firefox ESR, speech-dispatcher, Xvfb or xdotool is missing."""
+- the default cycle: y, Enter, Enter, n, Enter, Enter, a key to start, S
+  three times (a pause and two steps), a key to resume, the end, a key, ESC
+  and Enter, each key pressed once what came before it has been said. The
+  log must hold, in order and whole, every question, each answer with its
+  meaning, the start, the pause, the steps, the resume, the closest
+  approach, the verdict and the report.
+- the speed-down path with fast update, keys pressed without waiting for
+  the words: S 3 s after the start, S twice, Space; each key's answer must
+  begin within 2 s of the key by the speech log, and the verdict be said
+  whole before the next key. Then the Help panel is opened (its name must
+  be said) and closed (nothing put before the close may be said after it),
+  and ESC ends the program.
+
+In WebKitGTK, whose run is over in a few seconds on Xvfb, the default
+cycle goes without its pause: its answers, start, closest approach and
+verdict must be heard.
+
+usage: orca_test.py PAGE.html [TRANSCRIPT] [--engine firefox|chromium|webkit]
+Writes the transcript, each utterance and key with its time, to TRANSCRIPT
+when given. Exits 77 (skipped) when Orca, the browser, speech-dispatcher,
+Xvfb or xdotool is missing."""
 
 import fcntl
 import os
@@ -28,8 +41,10 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(here, "..", "support")]
 from logging_speech import LoggingSpeech, Unavailable  # noqa: E402
 from xserver import Xvfb  # noqa: E402
+sys.path[:0] = [here]
+import browser  # noqa: E402
 
-TOOLS = ["orca", "firefox-esr", "speech-dispatcher", "xdotool", "Xvfb", "dbus-daemon", "openbox"]
+TOOLS = ["orca", "speech-dispatcher", "xdotool", "Xvfb", "dbus-daemon", "openbox"]
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
 # Orca runs once a user: started with --replace, as here, it kills every
@@ -71,6 +86,25 @@ class Failure(Exception):
     pass
 
 
+def browser_command(engine, page, profile):
+    """The command that opens the page in a window of its own, in a fresh
+    profile: Firefox ESR, Chromium with its accessibility on from the start
+    (as it turns it on for a screen reader already running), or WebKitGTK's
+    MiniBrowser."""
+    url = "file://" + page
+    if engine == "firefox":
+        with open(os.path.join(profile, "user.js"), "w") as f:
+            for key, value in PREFS.items():
+                f.write("user_pref(%r, %s);\n" % (key, "true" if value is True else "false" if value is False
+                                                  else repr(value)))
+        return [browser.firefox_path(), "--no-remote", "--profile", profile, "--new-window", url]
+    if engine == "chromium":
+        return [browser.chromium_path(), "--user-data-dir=" + profile, "--no-first-run", "--no-default-browser-check",
+                "--force-renderer-accessibility", "--password-store=basic", "--disable-gpu",
+                "--autoplay-policy=no-user-gesture-required"] + (["--no-sandbox"] if os.getuid() == 0 else []) + [url]
+    return [browser.minibrowser_path(), url]
+
+
 class Desktop:
     """Xvfb, a window manager, a D-Bus session with its accessibility bus,
     the logging speech server, Orca and Firefox, each in a folder of the
@@ -80,13 +114,13 @@ class Desktop:
         self.folder, self.procs, self.logs = folder, [], []
         self.speech = self.x = None
 
-    def up(self, page):
+    def up(self, page, engine):
         folder = self.folder
         for name in ("home", "run", "config", "data", "cache", "profile"):
             os.makedirs(os.path.join(folder, name), mode=0o700, exist_ok=True)
         self.speech = LoggingSpeech(os.path.join(folder, "speech"), rate=15)
         self.x = Xvfb("1280x1024x24")
-        env = self.x.env(HOME=os.path.join(folder, "home"), XDG_RUNTIME_DIR=os.path.join(folder, "run"),
+        env = self.x.env(WEBKIT_DISABLE_DMABUF_RENDERER="1", HOME=os.path.join(folder, "home"), XDG_RUNTIME_DIR=os.path.join(folder, "run"),
                          XDG_CONFIG_HOME=os.path.join(folder, "config"), XDG_DATA_HOME=os.path.join(folder, "data"),
                          XDG_CACHE_HOME=os.path.join(folder, "cache"), GNOME_ACCESSIBILITY="1",
                          GTK_MODULES="gail:atk-bridge", NO_AT_BRIDGE="0", LANG="C.UTF-8", **self.speech.env())
@@ -107,12 +141,7 @@ class Desktop:
         self.start("orca", ["orca", "--replace", "--debug-file", os.path.join(folder, "orca-debug.txt")])
         # Orca says its welcome once it is up.
         self.wait_for_speech(lambda said: said, 60, "Orca's first words")
-        with open(os.path.join(folder, "profile", "user.js"), "w") as f:
-            for key, value in PREFS.items():
-                f.write("user_pref(%r, %s);\n" % (key, "true" if value is True else "false" if value is False
-                                                  else repr(value)))
-        self.start("firefox", ["firefox-esr", "--no-remote", "--profile", os.path.join(folder, "profile"),
-                               "--new-window", "file://" + page])
+        self.start(engine, browser_command(engine, page, os.path.join(folder, "profile")))
 
     def log_file(self, name):
         f = open(os.path.join(self.folder, name + ".txt"), "wb")
@@ -198,21 +227,63 @@ class Desktop:
             f.close()
 
 
-def drive(d):
-    """One cycle, each key pressed as soon as what came before it has been
-    said whole, as a listener who knows the program would."""
-    d.window("Sling shot", 60)
+class Driver:
+    """Keys pressed as a listener would, each noted with its time, and waits
+    for what the speech log holds."""
 
-    def after(text, count=1, timeout=60):
-        d.wait_for_speech(lambda said: sum(text in s for s in said) >= count, timeout,
-                          "%r (%d times)" % (text, count))
+    def __init__(self, d):
+        self.d, self.pressed = d, []
 
-    steps = [
-        ("Sling shot speed up? Y or N.", 1, ["y", "Return"]),
-        ("Small scale effect? Y or N.", 1, ["Return"]),
-        ("Slow update? Y or N.", 1, ["n", "Return"]),
-        ("Mass of m3 = 0? Y or N.", 1, ["Return"]),
-        ("select any key to start simulation.", 1, ["space"]),
+    def after(self, text, count=1, timeout=120):
+        self.d.wait_for_speech(lambda said: sum(text in s for s in said) >= count, timeout,
+                               "%r (%d times)" % (text, count))
+
+    def press(self, *names, answer=None):
+        """Presses the keys; `answer`: words of the answer to the last of
+        them, to be begun within ANSWER_WITHIN seconds of it."""
+        for name in names:
+            self.pressed.append((time.time(), name, answer if name == names[-1] else None))
+            self.d.key(name)
+
+    def begun_after(self, at, text):
+        """When the first utterance begun after `at` that holds text began,
+        or None."""
+        for t, said in self.d.speech.begun():
+            if at <= t and text in said:
+                return t
+        return None
+
+    def latencies(self):
+        """(key, answer, seconds from the key to the start of the first
+        utterance that holds its answer) of each key with an answer; None
+        where it was never said."""
+        keyed = [(at, name, answer) for at, name, answer in self.pressed if answer]
+        out = []
+        for at, name, answer in keyed:
+            t = self.begun_after(at, answer)
+            out.append((name, answer, None if t is None else t - at))
+        return out
+
+
+ANSWER_WITHIN = 2.0
+
+
+# The default cycle's answers and start: what is waited for, how often,
+# and the keys then pressed.
+DEFAULT_START = [
+    ("Sling shot speed up? Y or N.", 1, ["y", "Return"]),
+    ("Small scale effect? Y or N.", 1, ["Return"]),
+    ("Slow update? Y or N.", 1, ["n", "Return"]),
+    ("Mass of m3 = 0? Y or N.", 1, ["Return"]),
+    ("select any key to start simulation.", 1, ["space"]),
+]
+
+
+def first_cycle(k):
+    """The default cycle, each key pressed as soon as what came before it
+    has been said whole, as a listener who knows the program would; then ESC
+    and Enter, which starts the program again."""
+    steps = DEFAULT_START + [
         ("The run starts:", 1, ["s"]),
         ("Paused at frame", 1, ["s"]),
         ("Step to frame", 1, ["s"]),
@@ -222,9 +293,70 @@ def drive(d):
         ("The program has ended.", 1, ["Return"]),
     ]
     for text, count, keys in steps:
-        after(text, count, 120)
-        d.key(*keys)
-    after("Sling shot speed up? Y or N.", 3)
+        k.after(text, count)
+        k.press(*keys)
+    k.after("Sling shot speed up? Y or N.", 3)
+
+
+def speed_down_cycle(k):
+    """The speed-down path with fast update, keys pressed without waiting
+    for the words: S 3 s after the start, S twice, Space; after the report
+    the Help panel opened and closed; then ESC. Each key's answer must
+    begin within ANSWER_WITHIN seconds of the key, by the speech log."""
+    k.press("n", "Return", answer="Answer: n. Taken as the other choice: speed down.")
+    k.after("Small scale effect? Y or N.", 2)
+    k.press("Return", answer="Answer: Enter alone. Taken as the first choice: small scale.")
+    k.after("Slow update? Y or N.", 2)
+    k.press("n", "Return", answer="Answer: n. Taken as the other choice: fast update.")
+    k.after("Mass of m3 = 0? Y or N.", 2)
+    k.press("Return", answer="Answer: Enter alone. Taken as the first choice: m3's mass 0.")
+    k.after("select any key to start simulation.", 2)
+    k.press("space", answer="The run starts: speed down, small scale, fast update, m3's mass 0.")
+    time.sleep(3)
+    k.press("s", answer="Paused at frame ")
+    time.sleep(2.5)
+    k.press("s", answer="Step to frame ")
+    time.sleep(2.5)
+    k.press("s", answer="Step to frame ")
+    time.sleep(2.5)
+    k.press("space", answer="Running again from frame ")
+    k.after(SPEED_DOWN_VERDICT)
+    k.after("Any key asks the questions again", 2)
+
+
+def help_opened_and_closed(k):
+    """At the end wait, Tab three times (Start again, End, Help), Enter opens
+    the panel, Escape closes it: opening says the dialog's name; closing
+    says nothing put before it. Shift+Tab three times goes back to the keys
+    field."""
+    for _ in range(3):
+        k.press("Tab")
+        time.sleep(1.5)
+    k.press("Return", answer="Sling shot help dialog")
+    time.sleep(3)
+    k.press("Escape")
+    k.closed_at = time.time()
+    time.sleep(6)
+    for _ in range(3):
+        k.press("shift+Tab")
+        time.sleep(1.5)
+
+
+def webkit_cycle(k):
+    """WebKitGTK: the default cycle's answers, its start, its closest
+    approach and verdict (the run, its frames not held to the display's
+    refresh on Xvfb, is over in a few seconds), ESC and Enter."""
+    steps = DEFAULT_START + [
+        ("m2's start angle 99.20 degrees.", 1, []),
+        ("Any key asks the questions again", 1, ["q"]),
+        ("Sling shot speed up? Y or N.", 2, ["Escape"]),
+        ("The program has ended.", 1, ["Return"]),
+    ]
+    for text, count, keys in steps:
+        k.after(text, count)
+        if keys:
+            k.press(*keys)
+    k.after("Sling shot speed up? Y or N.", 3)
 
 
 VERDICT = "m3 leaves at 44.90, faster than the escape speed there, 38.59: it escapes."
@@ -252,7 +384,8 @@ WANTED = [
     "The program has ended.",
     "Select between speed up or speed down. Sling shot speed up? Y or N.",
 ]
-
+# WebKitGTK's cycle has no pause.
+WANTED_WEBKIT = WANTED[:9] + WANTED[13:]
 
 # When m2 and m3 pass closest, and when the encounter seen from m2 is
 # past, depends on when the run is paused: once the run has started, in
@@ -260,14 +393,15 @@ WANTED = [
 CLOSEST = "m2 and m3 passed closest in frame 258, 0.35 apart."
 SEEN_FROM_M2 = ("Seen from m2, m3 came in at 55.16 and goes out at 55.16, about the same speed; only its direction "
                 "turned, by 10 degrees.")
+SPEED_DOWN_VERDICT = "m3 leaves at 34.65, slower than the escape speed there, 39.68: it falls back to m1."
 
 
-def check(said):
+def check(said, wanted=WANTED):
     """Each wanted message whole in one utterance, in order; messages put
     together by the page share an utterance."""
     log = "\n".join(said)
     at, where = 0, {}
-    for text in WANTED:
+    for text in wanted:
         i = log.find(text, at)
         if i < 0:
             raise Failure("Orca never said %r whole after %r; it said %r" % (
@@ -281,39 +415,108 @@ def check(said):
                       % (CLOSEST, closest, SEEN_FROM_M2, seen, start, verdict))
 
 
+def check_said_once(k):
+    """The first question, before the first key: said once, not again."""
+    first = k.pressed[0][0]
+    times = [t for t, said in k.d.speech.begun() if t < first and "Sling shot speed up? Y or N." in said]
+    if len(times) != 1:
+        raise Failure("at load the first question was begun %d times, want once" % len(times))
+
+
+def check_speed_down(k, since):
+    """Each key's answer begun within ANSWER_WITHIN seconds of the key; the
+    verdict said whole before the next key; after the Help panel closed,
+    nothing put before it."""
+    late = [(name, answer, s) for name, answer, s in k.latencies() if s is None or s > ANSWER_WITHIN]
+    if late:
+        raise Failure("answers not begun within %.0f s of their key: %s" % (ANSWER_WITHIN, "; ".join(
+            "%s -> %r %s" % (name, answer, "never" if s is None else "after %.2f s" % s) for name, answer, s in late)))
+    verdict = [t + length for t, length, text in k.d.speech.timed() if t >= since and SPEED_DOWN_VERDICT in text]
+    later_keys = [at for at, _, _ in k.pressed if at >= since and verdict and at > verdict[0] - 0.001]
+    if not verdict or (later_keys and later_keys[0] < verdict[0]):
+        raise Failure("the speed-down verdict was not said whole before the next key")
+    opened = [t for t, said in k.d.speech.begun() if t >= since and "Sling shot help dialog" in said]
+    if not opened:
+        raise Failure("opening the Help panel never said its name: %r" % [s for t, s in k.d.speech.begun() if t >= since])
+    old = [said for t, said in k.d.speech.begun() if t > k.closed_at and any(
+        part in said for part in ("Frame ", "passed closest", "m3 leaves at", "Running again", "Any key asks"))]
+    if old:
+        raise Failure("after the Help panel closed Orca said again %r" % old)
+
+
+def transcript(k, since=None):
+    """The speech log with times from the first key, each key on its own
+    line; an utterance cut short is marked so."""
+    t0 = k.pressed[0][0] if k.pressed else 0.0
+    whole = {(round(t, 3), text) for t, _, text in k.d.speech.timed()}
+    events = [(at, "key %s" % name) for at, name, _ in k.pressed]
+    events += [(t, ("said  " if (round(t, 3), text) in whole else "cut   ") + text) for t, text in k.d.speech.begun()]
+    return ["%8.2f  %s" % (t - t0, e) for t, e in sorted(events) if since is None or t >= since]
+
+
 def main():
-    if len(sys.argv) not in (2, 3):
+    args = sys.argv[1:]
+    engine = "firefox"
+    if "--engine" in args:
+        at = args.index("--engine")
+        engine = args[at + 1] if at + 1 < len(args) else ""
+        del args[at:at + 2]
+    if len(args) not in (1, 2) or engine not in ("firefox", "chromium", "webkit"):
         print(__doc__)
         return 2
+    browser_path = {"firefox": browser.firefox_path, "chromium": browser.chromium_path,
+                    "webkit": browser.minibrowser_path}[engine]()
     missing = [t for t in TOOLS if not shutil.which(t)] + ([] if os.path.exists(BUS_LAUNCHER) else [BUS_LAUNCHER])
+    missing += [] if browser_path else [engine]
     if missing:
         print("skipped: %s missing" % ", ".join(missing))
         return 77
-    page = os.path.abspath(sys.argv[1])
+    page = os.path.abspath(args[0])
     folder = tempfile.mkdtemp(prefix="slingshot-orca-")
-    d = lock = None
+    d = lock = k = None
     try:
         lock = one_orca_at_a_time()
         d = Desktop(folder)
-        d.up(page)
-        drive(d)
-        said = d.said()
-        if len(sys.argv) == 3:
-            os.makedirs(os.path.dirname(os.path.abspath(sys.argv[2])), exist_ok=True)
-            with open(sys.argv[2], "w") as f:
-                f.write("\n".join(said) + "\n")
-        check(said)
-        print("Orca in its default mode said all %d of the cycle's messages in order, none cut (%d utterances)"
-              % (len(WANTED), len(said)))
+        d.up(page, engine)
+        d.window("Sling shot", 60)
+        k = Driver(d)
+        if engine == "webkit":
+            webkit_cycle(k)
+            check(d.said(), WANTED_WEBKIT)
+            check_said_once(k)
+            print("Orca in its default mode heard WebKitGTK's whole cycle: all %d of its messages in order, none cut "
+                  "(%d utterances)" % (len(WANTED_WEBKIT), len(d.said())))
+            return 0
+        first_cycle(k)
+        check(d.said())
+        check_said_once(k)
+        since = time.time()
+        speed_down_cycle(k)
+        help_opened_and_closed(k)
+        k.press("Escape", answer="The program has ended.")
+        k.after("The program has ended.", 2)
+        check_speed_down(k, since)
+        worst = max(s for _, _, s in k.latencies())
+        print("Orca in its default mode heard %s: the default cycle's %d messages in order, none cut; in the "
+              "speed-down cycle each of %d keys answered within %.2f s (%s), the verdict before the next key, Help "
+              "named on opening and nothing old after its close" % (
+                  engine, len(WANTED), len(k.latencies()), worst,
+                  ", ".join("%s %.2f" % (name, s) for name, _, s in k.latencies())))
         return 0
     except (Failure, Unavailable) as e:
         print("FAILED: %s" % e)
-        if d and d.speech:
+        if k:
+            print("Orca said:\n  " + "\n  ".join(transcript(k)))
+        elif d and d.speech:
             print("Orca said:\n  " + "\n  ".join(d.said()))
         print("(the desktop's logs are in %s)" % folder)
         folder = None
         return 1
     finally:
+        if k and len(args) == 2:
+            os.makedirs(os.path.dirname(os.path.abspath(args[1])), exist_ok=True)
+            with open(args[1], "w") as f:
+                f.write("\n".join(transcript(k)) + "\n")
         if d:
             d.stop()
         if lock:

@@ -596,28 +596,43 @@ def in_order(text, parts):
 
 
 def a_screen_reader_hears_the_program(t):
+    """A speed-down fast run with a key pressed while the run's start is
+    still being read, then S and another key: the first question is the
+    keys field's name as it takes the focus, and is not put again; the start,
+    cut by the key, is said again after the pause's answer; the verdict and
+    the report go as one message, and stay the caption under the picture
+    after the hint that follows; the log of words holds every message."""
     p = t.page
     t.screen([], what="the first question")
-    p.js(HEARD, 10, 100)
+    p.js(HEARD, 70, 600)
     label = p.js("return document.getElementById('typed').labels[0].textContent")
     expect(label == "Select between speed up or speed down. Sling shot speed up? Y or N.",
            "at the first question the keys field is labelled %r" % label)
+    focused = p.js("return document.activeElement.id")
+    expect(focused == "typed", "at the first question the focus is on %r, not the keys field" % focused)
     p.keys("n")
     browser.wait_for("the field shows the n typed", lambda: p.js("return document.getElementById('typed').value") == "n",
                      5)
     p.keys("Return", "Return", "n", "Return", "Return")
     t.screen(FAST_DEFAULT[:0] + ["n", "Return", "Return", "n", "Return", "Return"], what="the start wait")
     p.keys("space")
-    time.sleep(1.5)
-    p.keys("S")
     spoken = lambda: p.js("return document.getElementById('spoken').textContent")  # noqa: E731
+    browser.wait_for("the start", lambda: "The run starts:" in spoken(), 5)
+    time.sleep(0.5)
+    # A key the run does not take cuts the start, still being read.
+    p.keys("x")
+    time.sleep(0.3)
+    p.keys("S")
     browser.wait_for("the pause", lambda: "Paused at frame" in spoken(), 10)
     p.keys("x")
     browser.wait_for("the report", lambda: "start angle 99.80 degrees" in spoken(), 60)
-    heard = p.js("return heard")
-    words = " ".join(text for _, text in heard)
+    start = ("The run starts: speed down, small scale, fast update, m3's mass 0. "
+             "m3 leaves m1 at exactly the escape speed, 51.64.")
+    verdict = "m3 leaves at 34.65, slower than the escape speed there, 39.68: it falls back to m1."
+    report = "m3's speed at the start 51.64; at the end 34.65; the escape speed there 39.68; m2's start angle 99.80 degrees."
+    heard = [text for _, text in p.js("return heard")]
+    words = " ".join(heard)
     missing = in_order(words, [
-        "Select between speed up or speed down. Sling shot speed up? Y or N.",
         "Answer: n. Taken as the other choice: speed down.",
         "Select between small scale or large scale effect. Small scale effect? Y or N.",
         "Answer: Enter alone. Taken as the first choice: small scale.",
@@ -625,49 +640,83 @@ def a_screen_reader_hears_the_program(t):
         "Answer: n. Taken as the other choice: fast update.",
         "Select mass of m3 = 0 or = 20. Mass of m3 = 0? Y or N.",
         "Answer: Enter alone. Taken as the first choice: m3's mass 0.",
-        "select any key to start simulation.",
-        "The run starts: speed down, small scale, fast update, m3's mass 0. "
-        "m3 leaves m1 at exactly the escape speed, 51.64.",
-        "Paused at frame ", "Running again from frame ",
-        "m2 and m3 passed closest in frame 263, 0.45 apart.",
-        "Seen from m2, m3 came in at 54.88 and goes out at 54.87, about the same speed; only its direction turned, "
-        "by 8 degrees.",
-        "m3 leaves at 34.65, slower than the escape speed there, 39.68: it falls back to m1.",
-        "Without m2, m3 would end at 39.17, just the escape speed; m2 took so much from it that it leaves at 34.65.",
-        "m3's speed at the start 51.64; at the end 34.65; the escape speed there 39.68; m2's start angle 99.80 degrees."])
-    expect(missing is None, "the live region never said %r in its place; it said %r" % (missing, words))
-    # Each message waits until the one before has had time to be read.
-    for (t0, before), (t1, after) in zip(heard, heard[1:]):
-        expect(t1 - t0 >= 100 + 10 * len(before) - 20, "%r came %.0f ms after %r" % (after, t1 - t0, before))
+        "select any key to start simulation.", start,
+        "Paused at frame ", start, "Running again from frame ",
+        "m2 and m3 passed closest in frame 263, 0.45 apart.", verdict + " " + report])
+    expect(missing is None, "the live region never said %r in its place; it said %r" % (missing, heard))
+    expect(not any("Sling shot speed up?" in text for text in heard), "the first question was put in the live region "
+           "too, and would be heard twice: %r" % heard)
+    pause = next(text for text in heard if text.startswith("Paused at frame "))
+    expect(pause.endswith(start) or start + " " in pause,
+           "the pause's answer %r does not say again the start that the key cut" % pause)
+    # Each message the log of words keeps, in order, the first question and
+    # what gave way too.
+    logged = p.js("return [...document.getElementById('said').children].map(e => e.textContent)")
+    missing = in_order(" ".join(logged), [
+        "Select between speed up or speed down. Sling shot speed up? Y or N.", start, "Paused at frame ",
+        "Running again from frame ", "Frame 112: m2 comes into the magnified view.",
+        "Frame 163: m3 comes into the magnified view.", "m2 and m3 passed closest in frame 263, 0.45 apart.", verdict,
+        "Any key asks the questions again; ESC ends the program."])
+    expect(missing is None, "the log of words never held %r in its place; it holds %r" % (missing, logged))
     # Chromium's accessibility tree gives the same messages in the same order.
     lines, name = p.accessible()
-    kept = [text for _, text in heard][-len(lines):]
+    kept = heard[-len(lines):]
     expect(lines == kept, "the accessibility tree holds %r, the region got %r" % (lines, kept))
     expect(name == "Sling shot: the report: v3 str 51.64; v3 end 34.65; v3 escape 39.68; start angle m2 99.80",
            "at the report the picture is named %r" % name)
+    browser.wait_for("the hint", lambda: "Any key asks the questions again" in spoken(), 30)
+    caption = p.js("return document.getElementById('caption').textContent")
+    expect(caption == verdict + " " + report, "after the hint the caption is %r, not the verdict and report" % caption)
+    p.keys("q")
+    browser.wait_for("the caption gives the first question again", lambda: p.js(
+        "return document.getElementById('caption').textContent").startswith("Select between speed up"), 10)
 
 
 def the_live_region_merges_and_keeps(t):
     p = t.page
     t.screen([], what="the first question")
     p.js(HEARD, 20, 0)
-    # Messages that come while one is read are put after it, together, in
-    # the order they came.
-    p.js("""heard.length = 0; slingshotPage.speech.freeAt = 0;
-            ['one', 'two', 'three', 'four', 'five'].forEach(m => slingshotPage.say(m));""")
-    browser.wait_for("the messages after the first", lambda: len(p.js("return heard")) >= 2, 5)
-    time.sleep(0.5)
+    log = lambda: p.js("return [...document.getElementById('said').children].map(e => e.textContent)")  # noqa: E731
+    caption = lambda: p.js("return document.getElementById('caption').textContent")  # noqa: E731
+    # Progress that comes while the region is busy: the newest is put once it
+    # is free; the closest approach that gave way is said with the next
+    # answer, after it; the answer does not wait for the region.
+    p.js("""heard.length = 0; slingshotPage.speech.freeAt = performance.now() + 400;
+            ['p one', 'p two'].forEach(m => slingshotPage.say(m, 'progress'));
+            slingshotPage.say('closest', 'closest'); slingshotPage.say('p three', 'progress');""")
+    browser.wait_for("the newest progress", lambda: len(p.js("return heard")) >= 1, 5)
+    p.js("slingshotPage.say('an answer', 'answer'); slingshotPage.say('and its question', 'question');")
+    browser.wait_for("the answer", lambda: len(p.js("return heard")) >= 2, 5)
     got = [text for _, text in p.js("return heard")]
-    expect(got == ["one", "two three four five"], "five messages at once were put as %r" % got)
-    caption = p.js("return document.getElementById('caption').textContent")
-    expect(caption == "five", "the caption shows %r, not the latest message" % caption)
-    # With no pace at all each is put alone; the region keeps the latest 20.
+    expect(got == ["p three", "an answer and its question closest"], "progress, then an answer, were put as %r" % got)
+    expect(log()[-6:] == ["p one", "p two", "closest", "p three", "an answer", "and its question"],
+           "the log of words holds %r" % log()[-6:])
+    # Progress older than staleMs when the region is free gives way; the
+    # closest approach among it is said before the report, which it came
+    # before; the report stays the caption through the hint after it.
+    p.js("""heard.length = 0; slingshotPage.speech.staleMs = 100;
+            slingshotPage.speech.freeAt = performance.now() + 400;
+            slingshotPage.say('old news', 'progress'); slingshotPage.say('old closest', 'closest');""")
+    time.sleep(0.8)
+    p.js("slingshotPage.say('the verdict', 'report');")
+    browser.wait_for("the report", lambda: len(p.js("return heard")) >= 1, 5)
+    p.js("slingshotPage.say('a hint', 'hint');")
+    browser.wait_for("the hint", lambda: len(p.js("return heard")) >= 2, 5)
+    got = [text for _, text in p.js("return heard")]
+    expect(got == ["old closest the verdict", "a hint"], "old progress, a report and a hint were put as %r" % got)
+    expect(caption() == "the verdict", "after the hint the caption is %r, not the report" % caption())
+    p.js("slingshotPage.say('a question', 'question');")
+    expect(caption() == "a question", "after the next question the caption is %r" % caption())
+    # With no pace at all each moment's message is put alone; the region
+    # keeps the latest 20, the log the latest 40.
     p.js("""slingshotPage.speech.msPerCharacter = 0;
-            for (let i = 1; i <= 30; ++i) slingshotPage.say('message ' + i);""")
-    time.sleep(0.3)
+            for (let i = 1; i <= 50; ++i) setTimeout(() => slingshotPage.say('message ' + i, 'answer'), 5 * i);""")
+    browser.wait_for("the last message", lambda: p.js(
+        "return document.getElementById('spoken').lastChild.textContent") == "message 50", 5)
     kept = p.js("return [...document.getElementById('spoken').children].map(e => e.textContent)")
-    want = ["message %d" % i for i in range(11, 31)]
-    expect(kept == want, "after 30 messages the region keeps %r" % kept)
+    want = ["message %d" % i for i in range(31, 51)]
+    expect(kept == want, "after 50 messages the region keeps %r" % kept)
+    expect(log() == ["message %d" % i for i in range(11, 51)], "after 50 messages the log keeps %r" % log())
 
 
 # Reads the screen as the page's tests and tools do, at any moment: from
@@ -1783,6 +1832,15 @@ def first_touch_measures_the_picture_again(t):
     layout_fits(p, "after the first touch")
 
 
+def zoom_to(p, zoom):
+    """The page as at `zoom` times 100 % in a 1920 x 937 window."""
+    if isinstance(p, browser.FirefoxPage):
+        p._ask({"viewport": [1920 // zoom, 937 // zoom, zoom]})
+    else:
+        p.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 1920 // zoom, "height": 937 // zoom, "deviceScaleFactor": zoom, "mobile": False})
+
+
 def zoom_never_shrinks_the_picture(t):
     """At 200 % and 400 % the picture is as large, in the display's pixels,
     as at 100 %, less only the room of the focus ring around it, which grows
@@ -1792,11 +1850,7 @@ def zoom_never_shrinks_the_picture(t):
     t.screen([], what="the first question")
     sizes = []
     for zoom in (1, 2, 4):
-        if isinstance(p, browser.FirefoxPage):
-            p._ask({"viewport": [1920 // zoom, 937 // zoom, zoom]})
-        else:
-            p.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                "width": 1920 // zoom, "height": 937 // zoom, "deviceScaleFactor": zoom, "mobile": False})
+        zoom_to(p, zoom)
         time.sleep(0.6)
         size, ring = p.js("const d = document.getElementById('display');"
                           "return [[d.width, d.height], parseFloat(getComputedStyle(d.parentNode).marginTop)]")
@@ -2090,6 +2144,27 @@ def taken_back_in_a_pause(t):
     t.screen(paused + ["S", "x"], timeout=60, what="resumed: the run ends as without the replay")
 
 
+def the_caption_keeps_the_report(t):
+    """At 100 %, 200 % and 400 %, 5 s after a fast run's report the caption
+    under the picture still holds the verdict and the report's figures,
+    whole, though the hint has been said since; the next question takes
+    its place."""
+    p = t.page
+    t.screen([], what="the first question")
+    verdict = ("m3 leaves at 44.90, faster than the escape speed there, 38.59: it escapes. m3's speed at the start "
+               "51.64; at the end 44.90; the escape speed there 38.59; m2's start angle 99.20 degrees.")
+    caption = lambda: p.js("return document.getElementById('caption').textContent")  # noqa: E731
+    for zoom in (1, 2, 4):
+        zoom_to(p, zoom)
+        p.keys(*FAST_DEFAULT, "space")
+        browser.wait_for("the report", lambda: "start angle" in (p.js(REPORT_SHOWN) or ""), 60)
+        time.sleep(5)
+        got = caption()
+        expect(got.endswith(verdict), "at %d00 %%, 5 s after the report the caption is %r" % (zoom, got))
+        p.keys("q")
+        browser.wait_for("the next question's caption", lambda: caption().startswith("Select between speed up"), 10)
+
+
 CASES = [
     ("the page: title, canvas, focus, nothing fetched, the first question", the_page),
     ("Explore: values set start the next run, said, kept in the table of runs; the answers' values again",
@@ -2140,7 +2215,8 @@ CASES = [
     ("axe-core, the controls beside the picture: no violation in any state", axe_finds_nothing_in_any_state, "file",
      False, (1366, 657, 1, False)),
     ("axe-core, a phone: no violation in any state", axe_finds_nothing_in_any_state, "file", False, (360, 640, 3)),
-    ("a screen reader hears the questions, the answers, the pause and the report, in order, one at a time",
+    ("a screen reader hears the answers first, the start again after the key that cut it, the report as one; "
+     "the log keeps every word",
      a_screen_reader_hears_the_program),
     ("Save picture and Save table in a pause: the render tool's PNG and CSV, the pause kept",
      saves_the_render_tools_files),
@@ -2162,7 +2238,10 @@ CASES = [
      first_touch_measures_the_picture_again),
     ("zoomed to 200 and 400 %: the picture never smaller than at 100 %, no button overflowing",
      zoom_never_shrinks_the_picture),
-    ("the live region: messages that pile up are put together in order; it keeps the latest",
+    ("at 100, 200 and 400 %: the verdict and report stay the caption from the report to the next question",
+     the_caption_keeps_the_report),
+    ("the live region: the newest progress, an answer at once, old news giving way, the closest approach "
+     "said later; it keeps the latest",
      the_live_region_merges_and_keeps),
     ("the screen can be read at any moment: from before the page's script, through the start and a run, "
      "and once the memory has grown", the_screen_reads_at_any_moment),
@@ -2190,7 +2269,8 @@ EVERY_ENGINE = {"the_page", "a_link_opens_the_same_setup", "a_bad_link_is_refuse
                 "text_without_key_presses", "views_at_the_report_and_taken_back"}
 
 # And those Firefox's driver can run too.
-FIREFOX_TOO = {"zoom_never_shrinks_the_picture", "a_long_question_keeps_the_field_in_view"}
+FIREFOX_TOO = {"zoom_never_shrinks_the_picture", "a_long_question_keeps_the_field_in_view",
+               "the_caption_keeps_the_report"}
 
 
 # WebKitGTK's MiniBrowser window is never narrower than its toolbar: a

@@ -42,7 +42,11 @@ EM_JS(void, slingshot_page_copy_font, (std::uint8_t* to), {
     HEAPU8.set(Module['font'], to);
     Module['font'] = null;
 });
-EM_JS(void, slingshot_page_say, (const char* text), { slingshotPage.say(UTF8ToString(text)); });
+// The message and its kind, as BrowserHost::Words numbers them.
+EM_JS(void, slingshot_page_say, (const char* text, int kind), {
+    slingshotPage.say(UTF8ToString(text),
+                      ['question', 'answer', 'hint', 'start', 'progress', 'encounter', 'report'][kind]);
+});
 EM_JS(void, slingshot_page_ask, (const char* text), { slingshotPage.ask(UTF8ToString(text)); });
 EM_JS(void, slingshot_page_echo, (const char* text), { slingshotPage.echo(UTF8ToString(text)); });
 // The moment the cycle has come to, as BrowserHost::Moment numbers them.
@@ -147,11 +151,13 @@ void BrowserHost::follow(Moment moment, int question, int questions) {
     slingshot_page_follow(static_cast<int>(moment), question, questions);
 }
 
-void BrowserHost::say(const std::string& message) { slingshot_page_say(message.c_str()); }
+void BrowserHost::say(const std::string& message, Words kind) {
+    slingshot_page_say(message.c_str(), static_cast<int>(kind));
+}
 
 void BrowserHost::ask(const std::string& question) {
     slingshot_page_ask(question.c_str());
-    say(question);
+    say(question, Words::question);
 }
 
 void BrowserHost::tell_page(bool frames_running) {

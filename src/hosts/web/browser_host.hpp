@@ -44,8 +44,15 @@ public:
     // `questions`): the page shows the keys field and the buttons of that
     // moment.
     void follow(Moment moment, int question = 0, int questions = 0);
-    // Says a message: in the page's live region and as its caption.
-    void say(const std::string& message);
+    // What a message is to the student, which decides when the page says
+    // it (page.js, say): a question, the answer to the student's own key,
+    // what keys do now, the run's start (said again if a key cuts it),
+    // progress, the encounter (the closest approach and m3's turn as m2
+    // sees it: progress said later rather than never) and the report; the
+    // order is the page's own.
+    enum class Words { question = 0, answer, hint, start, progress, encounter, report };
+    // Says a message: in the page's live region and log, and as its caption.
+    void say(const std::string& message, Words kind);
     // Says a question and labels the keys field with it.
     void ask(const std::string& question);
 

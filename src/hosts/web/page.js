@@ -179,6 +179,7 @@ var slingshotPage = (function () {
 
   // Every key the program gets comes this way, typed or tapped.
   function press(bytes, repeat) {
+    keyPressed();
     // A run taken back to a frame is the program's own again first.
     slingshotViews.leave();
     if (restartWaiter) {
@@ -325,7 +326,6 @@ var slingshotPage = (function () {
     if (window.ResizeObserver) new ResizeObserver(function () { fit(); }).observe(picture);
     document.addEventListener('fullscreenchange', fit);
     watchPixelRatio();
-    focusHome();
   }
 
   // Moved to a screen of another pixel density, the page gets no resize.
@@ -421,10 +421,17 @@ var slingshotPage = (function () {
     if (document.activeElement === typed) showInColumn(typed);
   }
 
-  // The question being asked, as the field's label.
+  // The question being asked, as the field's label. The first is said by
+  // the keys field taking the focus with it: said in the live region as
+  // well, a screen reader would read it twice.
+  var asked = false, firstAskedByFocus = false;
   function ask(text) {
     setUp();
     setTypedLabel(text);
+    if (asked) return;
+    asked = true;
+    focusHome();
+    firstAskedByFocus = document.activeElement === typed;
   }
 
   // What the program has taken of the answer being typed.
@@ -458,57 +465,166 @@ var slingshotPage = (function () {
     typed.addEventListener('compositionend', typedIn);
   }
 
-  // ---- The program's words: one live region and a caption ----
+  // ---- The program's words: a live region, a caption and a log ----
   //
-  // Each event's sentences are one message in a polite live region, and
-  // the latest shows as the caption under the picture. A message is put
-  // only once the one before has had time to be read; those that come
-  // meanwhile wait, and are put together, oldest first, as one message.
-  // The region keeps the last messages for reading back, dropping the
-  // oldest.
-  var spoken = null, caption = null;
+  // A screen reader silences its speech at each key press and drops what a
+  // live region had put just before, and it reads what a live region gets
+  // one message after the other, none cutting the one before. So the words
+  // come in kinds:
+  // - the answer to the student's own key (an answer with the next
+  //   question, the start, a pause, a step, the resume, the end), put as
+  //   soon as the reader has done with the key, before anything else;
+  // - progress (m2 and m3 coming into view, their closest approach), put
+  //   only once the message before has had time to be read, the newest
+  //   replacing one not yet put, and none put more than staleMs after its
+  //   moment: old news gives way;
+  // - the report (the verdict and the report's figures), put at once.
+  // Words that gave way or that a key cut are still said where they matter:
+  // the closest approach with the next answer or the report, the run's
+  // start, once, with the answer to the key that cut it. Every message is
+  // kept in the page's log of words, which the reader can browse, and the
+  // latest shows as the caption under the picture; the report's stays
+  // there until the next question.
+  var spoken = null, caption = null, said = null;
   var speech = {
     // A little slower than a screen reader's usual pace (about 180 words
     // a minute), and a breath between two messages: time to press a key
-    // before the next message begins, as a key press cuts what is read.
+    // before the next message begins.
     msPerCharacter: 70, msBetween: 600,
-    kept: 20,
-    waiting: [],   // messages not yet put, oldest first
+    // After a key press: the reader's own answer to the key (its echo)
+    // and the silence it makes come first.
+    keyGapMs: 250,
+    staleMs: 2500,
+    kept: 20,      // messages the live region keeps
+    logged: 40,    // and the log
+    waiting: [],   // progress not yet put, oldest first: { text, at, matters, after }
+    carried: [],   // words that gave way or were cut and are to be said again
+    answer: null,  // the answer being gathered: { parts, report, matters, timer }
     freeAt: 0,     // when the last message put has been read
+    keyAt: -1e9,   // when the student last pressed a key
+    last: null,    // the last message put: { text, matters, until }
     timer: null,
   };
+  var captionKept = false; // the caption holds the report until the next question
+  // WebKitGTK: Orca reads no live region there, and reads the window's
+  // title each time it changes; the words go to the title too.
+  var toTitle = false;
 
   function setUpSpeech() {
     spoken = document.getElementById('spoken');
     caption = document.getElementById('caption');
+    said = document.getElementById('said');
+    var agent = navigator.userAgent;
+    toTitle = /AppleWebKit/.test(agent) && /X11|Linux/.test(agent) && !/Chrome|Chromium|Android/.test(agent);
   }
 
   function readingMs(text) { return speech.msBetween + speech.msPerCharacter * text.length; }
 
-  function putMessage() {
-    speech.timer = null;
-    if (speech.waiting.length === 0) return;
-    var now = performance.now();
-    if (now < speech.freeAt) {
-      speech.timer = setTimeout(putMessage, Math.ceil(speech.freeAt - now));
-      return;
-    }
-    var text = speech.waiting.join(' ');
-    speech.waiting = [];
-    var line = document.createElement('p');
+  function appendLine(box, text, keep) {
+    var line = document.createElement(box === said ? 'li' : 'p');
     line.textContent = text;
-    spoken.appendChild(line);
-    while (spoken.childNodes.length > speech.kept) spoken.removeChild(spoken.firstChild);
-    speech.freeAt = now + readingMs(text);
+    box.appendChild(line);
+    while (box.childNodes.length > keep) box.removeChild(box.firstChild);
   }
 
-  // Says a message: the caption at once (unless `aside`, a message of
-  // the page's own, not the program's), the live region when it is free.
-  function say(text, aside) {
+  function put(text, matters) {
+    var now = performance.now();
+    speech.last = { text: text, matters: matters, until: now + readingMs(text) - speech.msBetween };
+    speech.freeAt = now + readingMs(text);
+    appendLine(spoken, text, speech.kept);
+    // A title as it was is no change, and would not be read.
+    if (toTitle) document.title = document.title === text ? text + '\u00a0' : text;
+  }
+
+  // The progress waiting, once the reader is free and not busy with a key.
+  function putProgress() {
+    speech.timer = null;
+    if (speech.waiting.length === 0 || speech.answer) return;
+    var now = performance.now(), due = Math.max(speech.freeAt, speech.keyAt + speech.keyGapMs);
+    if (now < due) {
+      speech.timer = setTimeout(putProgress, Math.ceil(due - now));
+      return;
+    }
+    var newest = giveWay(now - speech.staleMs);
+    if (newest) put(newest.text, newest.matters);
+  }
+
+  // Takes the progress waiting: those older than `since` and all but the
+  // newest give way, kept to be said again where they matter; the newest
+  // left, if any, is returned.
+  function giveWay(since) {
+    var left = speech.waiting.filter(function (m) { return m.at >= since || m.after; }).pop() || null;
+    speech.waiting.forEach(function (m) { if (m !== left && m.matters) speech.carried.push(m.text); });
+    speech.waiting = [];
+    return left;
+  }
+
+  // The answer gathered in this moment, with what is to be said again:
+  // after the answer, or before the report, which follows it in time.
+  function putAnswer() {
+    var a = speech.answer;
+    speech.answer = null;
+    var more = giveWay(-Infinity);
+    if (more) speech.carried.push(more.text);
+    var text = a.report ? speech.carried.concat(a.parts) : a.parts.concat(speech.carried);
+    speech.carried = [];
+    put(text.join(' '), a.matters);
+  }
+
+  // The student pressed a key: what the reader was saying is cut; the
+  // run's start, whose figure matters, is said again once with the answer.
+  function keyPressed() {
+    var now = performance.now(), last = speech.last;
+    speech.keyAt = now;
+    if (last && last.matters && now < last.until) {
+      speech.carried.push(last.text);
+      last.matters = false;
+    }
+  }
+
+  var answerKinds = { question: 1, answer: 1, hint: 1, start: 1, report: 1 };
+
+  // Says a message of a kind: 'question', 'answer', 'hint' (what keys do
+  // now), 'start', 'progress', 'closest', 'report', or 'focused' (said by
+  // the control that has just taken the focus: only logged and shown).
+  function say(text, kind) {
     setUp();
-    if (!aside) caption.textContent = text;
-    speech.waiting.push(text);
-    if (!speech.timer) putMessage();
+    kind = kind || 'answer';
+    appendLine(said, text, speech.logged);
+    if (kind === 'question') captionKept = false;
+    if (kind === 'focused' || (kind === 'question' && firstAskedByFocus)) {
+      if (kind === 'question') firstAskedByFocus = false;
+      caption.textContent = text;
+      return;
+    }
+    if (kind === 'report') {
+      caption.textContent = captionKept ? caption.textContent + ' ' + text : text;
+      captionKept = true;
+    } else if (!captionKept) {
+      caption.textContent = text;
+    }
+    // What keys do now, when it comes after the answer or the report it
+    // belongs to has been put: it follows them once they have been read.
+    var after = kind === 'hint' && !speech.answer;
+    if (!answerKinds[kind] || after) {
+      speech.waiting.push({ text: text, at: performance.now(), matters: kind === 'closest' || after, after: after });
+      if (!speech.timer) putProgress();
+      return;
+    }
+    var a = speech.answer;
+    if (!a) {
+      a = speech.answer = { parts: [], report: false, matters: false };
+      // Gathered until the reader has done with the key, or until the end
+      // of this turn of the page's loop: the moment's messages go as one.
+      var wait = Math.max(0, speech.keyAt + speech.keyGapMs - performance.now());
+      setTimeout(function () {
+        putAnswer();
+        if (speech.waiting.length && !speech.timer) putProgress();
+      }, Math.ceil(wait));
+    }
+    a.parts.push(text);
+    if (kind === 'report') a.report = true;
+    if (kind === 'start') a.matters = true;
   }
 
   // An animation frame has come, and once it has been painted the program
@@ -646,8 +762,11 @@ var slingshotPage = (function () {
       // the focus goes to Start again once, from the controls now hidden.
       if (!endedSaid) {
         follow('ended', 0);
-        document.getElementById('again').focus();
-        say(document.getElementById('ended-text').textContent);
+        var again = document.getElementById('again');
+        again.focus();
+        // Start again is named by the ended line and its own word: taking
+        // the focus, it says it, sooner than the live region would.
+        say(document.getElementById('ended-text').textContent, document.activeElement === again ? 'focused' : 'answer');
       }
       endedSaid = true;
       if (areaChanged) resume(restartAsked, 0);

@@ -50,14 +50,21 @@ var slingshotRuns = (function () {
 
   // Help opens in the column, where it can stay open while the run goes on,
   // or where there is no room there, over the picture until it is closed.
-  // Help again, Close or Esc closes it.
+  // Either way it is a panel, not a modal dialog: opened modal, Firefox's
+  // Orca says nothing of it, and on its close Chromium's reads out again
+  // what the page's live region held meanwhile. The focus goes to Close;
+  // Help again, Close or Esc in the panel closes it, and the focus goes
+  // back to Help. Over the picture, a tap or click beside it closes it
+  // too, and reaches nothing under it.
   function setUpHelp() {
     var panel = byId('help-panel'), button = byId('show-help');
+    var place = function () { panel.classList.toggle('over', !roomBeside()); };
     button.addEventListener('click', function () {
       if (panel.open) return panel.close();
-      if (roomBeside()) panel.show();
-      else panel.showModal();
+      place();
+      panel.show();
       button.setAttribute('aria-expanded', 'true');
+      byId('close-help').focus();
     });
     byId('close-help').addEventListener('click', function () { panel.close(); });
     panel.addEventListener('keydown', function (e) {
@@ -70,6 +77,13 @@ var slingshotRuns = (function () {
       button.setAttribute('aria-expanded', 'false');
       button.focus();
     });
+    document.addEventListener('click', function (e) {
+      if (!panel.open || !panel.classList.contains('over') || panel.contains(e.target)) return;
+      e.preventDefault();
+      e.stopPropagation();
+      panel.close();
+    }, true);
+    window.addEventListener('resize', function () { if (panel.open) place(); });
   }
 
   // ---- saving ----
