@@ -710,7 +710,13 @@ def the_live_region_merges_and_keeps(t):
     # With no pace at all each moment's message is put alone; the region
     # keeps the latest 20, the log the latest 40.
     p.js("""slingshotPage.speech.msPerCharacter = 0;
-            for (let i = 1; i <= 50; ++i) setTimeout(() => slingshotPage.say('message ' + i, 'answer'), 5 * i);""")
+            const region = document.getElementById('spoken');
+            let i = 0;
+            (function next() {
+              if (++i > 50) return;
+              slingshotPage.say('message ' + i, 'answer');
+              (function put() { setTimeout(region.lastChild.textContent === 'message ' + i ? next : put, 1); })();
+            })();""")
     browser.wait_for("the last message", lambda: p.js(
         "return document.getElementById('spoken').lastChild.textContent") == "message 50", 5)
     kept = p.js("return [...document.getElementById('spoken').children].map(e => e.textContent)")
