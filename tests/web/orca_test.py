@@ -15,8 +15,9 @@ in Orca's default mode, as a new user would:
   approach, the verdict and the report.
 - the speed-down path with fast update, keys pressed without waiting for
   the words: S 3 s after the start, S twice, Space; each key's answer must
-  begin within 2 s of the key by the speech log, and the verdict be said
-  whole before the next key. Then the Help panel is opened (its name must
+  begin within 2 s of the key by the speech log; the closest approach, the
+  encounter seen from m2, the verdict, what m2 took and the report be said
+  whole, in order, the verdict before the next key. Then the Help panel is opened (its name must
   be said) and closed (nothing put before the close may be said after it),
   and ESC ends the program.
 
@@ -394,6 +395,16 @@ CLOSEST = "m2 and m3 passed closest in frame 258, 0.35 apart."
 SEEN_FROM_M2 = ("Seen from m2, m3 came in at 55.16 and goes out at 55.16, about the same speed; only its direction "
                 "turned, by 10 degrees.")
 SPEED_DOWN_VERDICT = "m3 leaves at 34.65, slower than the escape speed there, 39.68: it falls back to m1."
+# The speed-down run's encounter and what m2 took, which never give way to
+# the keys pressed meanwhile: each said whole, in this order.
+SPEED_DOWN_WHOLE = [
+    "m2 and m3 passed closest in frame 263, 0.45 apart.",
+    "Seen from m2, m3 came in at 54.88 and goes out at 54.87, about the same speed; only its direction turned, by 8 "
+    "degrees.",
+    SPEED_DOWN_VERDICT,
+    "Without m2, m3 would end at 39.17, just the escape speed; m2 took so much from it that it leaves at 34.65.",
+    "m3's speed at the start 51.64; at the end 34.65; the escape speed there 39.68; m2's start angle 99.80 degrees.",
+]
 
 
 def check(said, wanted=WANTED):
@@ -425,12 +436,20 @@ def check_said_once(k):
 
 def check_speed_down(k, since):
     """Each key's answer begun within ANSWER_WITHIN seconds of the key; the
-    verdict said whole before the next key; after the Help panel closed,
+    encounter, the verdict, what m2 took and the report said whole, in
+    order, the verdict before the next key; after the Help panel closed,
     nothing put before it."""
     late = [(name, answer, s) for name, answer, s in k.latencies() if s is None or s > ANSWER_WITHIN]
     if late:
         raise Failure("answers not begun within %.0f s of their key: %s" % (ANSWER_WITHIN, "; ".join(
             "%s -> %r %s" % (name, answer, "never" if s is None else "after %.2f s" % s) for name, answer, s in late)))
+    whole = "\n".join(text for t, _, text in k.d.speech.timed() if t >= since)
+    at = 0
+    for text in SPEED_DOWN_WHOLE:
+        found = whole.find(text, at)
+        if found < 0:
+            raise Failure("in the speed-down cycle Orca never said %r whole after %r" % (text, whole[max(0, at - 80):at]))
+        at = found + len(text)
     verdict = [t + length for t, length, text in k.d.speech.timed() if t >= since and SPEED_DOWN_VERDICT in text]
     later_keys = [at for at, _, _ in k.pressed if at >= since and verdict and at > verdict[0] - 0.001]
     if not verdict or (later_keys and later_keys[0] < verdict[0]):

@@ -629,7 +629,12 @@ def a_screen_reader_hears_the_program(t):
     start = ("The run starts: speed down, small scale, fast update, m3's mass 0. "
              "m3 leaves m1 at exactly the escape speed, 51.64.")
     verdict = "m3 leaves at 34.65, slower than the escape speed there, 39.68: it falls back to m1."
-    report = "m3's speed at the start 51.64; at the end 34.65; the escape speed there 39.68; m2's start angle 99.80 degrees."
+    gave = "Without m2, m3 would end at 39.17, just the escape speed; m2 took so much from it that it leaves at 34.65."
+    report = ("m3's speed at the start 51.64; at the end 34.65; the escape speed there 39.68; m2's start angle 99.80 "
+              "degrees.")
+    closest = "m2 and m3 passed closest in frame 263, 0.45 apart."
+    seen = ("Seen from m2, m3 came in at 54.88 and goes out at 54.87, about the same speed; only its direction turned, "
+            "by 8 degrees.")
     heard = [text for _, text in p.js("return heard")]
     words = " ".join(heard)
     missing = in_order(words, [
@@ -642,7 +647,7 @@ def a_screen_reader_hears_the_program(t):
         "Answer: Enter alone. Taken as the first choice: m3's mass 0.",
         "select any key to start simulation.", start,
         "Paused at frame ", start, "Running again from frame ",
-        "m2 and m3 passed closest in frame 263, 0.45 apart.", verdict + " " + report])
+        closest, seen, " ".join((verdict, gave, report))])
     expect(missing is None, "the live region never said %r in its place; it said %r" % (missing, heard))
     expect(not any("Sling shot speed up?" in text for text in heard), "the first question was put in the live region "
            "too, and would be heard twice: %r" % heard)
@@ -655,7 +660,7 @@ def a_screen_reader_hears_the_program(t):
     missing = in_order(" ".join(logged), [
         "Select between speed up or speed down. Sling shot speed up? Y or N.", start, "Paused at frame ",
         "Running again from frame ", "Frame 112: m2 comes into the magnified view.",
-        "Frame 163: m3 comes into the magnified view.", "m2 and m3 passed closest in frame 263, 0.45 apart.", verdict,
+        "Frame 163: m3 comes into the magnified view.", closest, seen, verdict,
         "Any key asks the questions again; ESC ends the program."])
     expect(missing is None, "the log of words never held %r in its place; it holds %r" % (missing, logged))
     # Chromium's accessibility tree gives the same messages in the same order.
@@ -666,7 +671,8 @@ def a_screen_reader_hears_the_program(t):
            "at the report the picture is named %r" % name)
     browser.wait_for("the hint", lambda: "Any key asks the questions again" in spoken(), 30)
     caption = p.js("return document.getElementById('caption').textContent")
-    expect(caption == verdict + " " + report, "after the hint the caption is %r, not the verdict and report" % caption)
+    expect(caption == " ".join((verdict, gave, report)), "after the hint the caption is %r, not the verdict and report"
+           % caption)
     p.keys("q")
     browser.wait_for("the caption gives the first question again", lambda: p.js(
         "return document.getElementById('caption').textContent").startswith("Select between speed up"), 10)
@@ -678,35 +684,58 @@ def the_live_region_merges_and_keeps(t):
     p.js(HEARD, 20, 0)
     log = lambda: p.js("return [...document.getElementById('said').children].map(e => e.textContent)")  # noqa: E731
     caption = lambda: p.js("return document.getElementById('caption').textContent")  # noqa: E731
-    # Progress that comes while the region is busy: the newest is put once it
-    # is free; the closest approach that gave way is said with the next
-    # answer, after it; the answer does not wait for the region.
+    heard = lambda: [text for _, text in p.js("return heard")]  # noqa: E731
+    # Progress that comes while the region is busy: once it is free the
+    # newest is put, with the encounter before it, which never gives way.
     p.js("""heard.length = 0; slingshotPage.speech.freeAt = performance.now() + 400;
             ['p one', 'p two'].forEach(m => slingshotPage.say(m, 'progress'));
-            slingshotPage.say('closest', 'closest'); slingshotPage.say('p three', 'progress');""")
-    browser.wait_for("the newest progress", lambda: len(p.js("return heard")) >= 1, 5)
-    p.js("slingshotPage.say('an answer', 'answer'); slingshotPage.say('and its question', 'question');")
-    browser.wait_for("the answer", lambda: len(p.js("return heard")) >= 2, 5)
-    got = [text for _, text in p.js("return heard")]
-    expect(got == ["p three", "an answer and its question closest"], "progress, then an answer, were put as %r" % got)
-    expect(log()[-6:] == ["p one", "p two", "closest", "p three", "an answer", "and its question"],
-           "the log of words holds %r" % log()[-6:])
-    # Progress older than staleMs when the region is free gives way; the
-    # closest approach among it is said before the report, which it came
-    # before; the report stays the caption through the hint after it.
+            slingshotPage.say('closest', 'encounter'); slingshotPage.say('p three', 'progress');""")
+    browser.wait_for("the newest progress", lambda: len(heard()) >= 1, 5)
+    expect(heard() == ["closest p three"], "progress and the encounter were put as %r" % heard())
+    # An answer does not wait for the region: it is put at once, with the
+    # progress waiting after it, the encounter and the newest of the rest.
+    p.js("""heard.length = 0; slingshotPage.speech.freeAt = performance.now() + 5000;
+            slingshotPage.say('p four', 'progress'); slingshotPage.say('seen', 'encounter');
+            slingshotPage.say('p five', 'progress');
+            slingshotPage.say('an answer', 'answer'); slingshotPage.say('and its question', 'question');""")
+    browser.wait_for("the answer", lambda: len(heard()) >= 1, 5)
+    expect(heard() == ["an answer and its question seen p five"], "progress, then an answer, were put as %r" % heard())
+    expect(log()[-9:] == ["p one", "p two", "closest", "p three", "p four", "seen", "p five", "an answer",
+                          "and its question"], "the log of words holds %r" % log()[-9:])
+    # Progress older than staleMs when the region is free gives way, the
+    # encounter does not; the report is put at once and stays the caption
+    # through the hint after it.
     p.js("""heard.length = 0; slingshotPage.speech.staleMs = 100;
             slingshotPage.speech.freeAt = performance.now() + 400;
-            slingshotPage.say('old news', 'progress'); slingshotPage.say('old closest', 'closest');""")
+            slingshotPage.say('old news', 'progress'); slingshotPage.say('old closest', 'encounter');""")
     time.sleep(0.8)
     p.js("slingshotPage.say('the verdict', 'report');")
-    browser.wait_for("the report", lambda: len(p.js("return heard")) >= 1, 5)
+    browser.wait_for("the report", lambda: len(heard()) >= 2, 5)
     p.js("slingshotPage.say('a hint', 'hint');")
-    browser.wait_for("the hint", lambda: len(p.js("return heard")) >= 2, 5)
-    got = [text for _, text in p.js("return heard")]
-    expect(got == ["old closest the verdict", "a hint"], "old progress, a report and a hint were put as %r" % got)
+    browser.wait_for("the hint", lambda: len(heard()) >= 3, 5)
+    expect(heard() == ["old closest", "the verdict", "a hint"], "old progress, a report and a hint were put as %r"
+           % heard())
     expect(caption() == "the verdict", "after the hint the caption is %r, not the report" % caption())
     p.js("slingshotPage.say('a question', 'question');")
     expect(caption() == "a question", "after the next question the caption is %r" % caption())
+    # A key cuts the encounter being read: it is said again, once, after
+    # the key's answer; what else was cut is not.
+    p.js("""heard.length = 0; slingshotPage.speech.msPerCharacter = 70; slingshotPage.speech.freeAt = 0;
+            slingshotPage.say('passed closest', 'encounter');""")
+    browser.wait_for("the encounter", lambda: len(heard()) >= 1, 5)
+    p.keys("x")
+    p.js("slingshotPage.say('paused', 'answer');")
+    browser.wait_for("the answer", lambda: len(heard()) >= 2, 5)
+    p.keys("x")
+    p.js("slingshotPage.say('a step', 'answer');")
+    browser.wait_for("the next answer", lambda: len(heard()) >= 3, 5)
+    expect(heard() == ["passed closest", "paused passed closest", "a step"], "an encounter a key cut, then two "
+           "answers, were put as %r" % heard())
+    # The window's title says each message put too (WebKitGTK's Orca reads
+    # that, and no live region).
+    title = p.js("return document.title")
+    expect(title == "a step", "after the messages the window's title is %r" % title)
+    p.js("slingshotPage.speech.msPerCharacter = 20;")
     # With no pace at all each moment's message is put alone; the region
     # keeps the latest 20, the log the latest 40.
     p.js("""slingshotPage.speech.msPerCharacter = 0;
@@ -1520,7 +1549,9 @@ def help_beside_the_picture_stays_open_during_a_run(t):
     """Where the column beside the picture has room, Help opens there and
     stays open while a run goes on, clear of the picture; Help again, Close
     and Esc close it, each leaving the focus on Help. Where it has not (a
-    phone), it opens over the picture, as a dialog."""
+    phone), it opens over the picture, a panel still and not a modal
+    dialog, with the focus on Close; Esc closes it, and a tap beside it
+    closes it and reaches nothing under it."""
     p = t.page
     t.screen([], what="the first question")
     state = ("const d = document.getElementById('help-panel'), r = d.getBoundingClientRect(),"
@@ -1531,11 +1562,30 @@ def help_beside_the_picture_stays_open_during_a_run(t):
     beside = p.js("return innerWidth > innerHeight * 4 / 3 + 300")
     shown = p.js(state)
     if not beside:
-        expect(shown[:3] == [True, True, "true"], "on a phone Help is %r, want open over the picture" % shown)
+        over = p.js("const r = document.getElementById('help-panel').getBoundingClientRect(),"
+                    " q = document.getElementById('picture').getBoundingClientRect();"
+                    "return document.elementFromPoint((q.left + q.right) / 2, (q.top + q.bottom) / 2)"
+                    ".closest('#help-panel') !== null")
+        expect(shown[:3] == [True, False, "true"] and shown[4] == "close-help" and over,
+               "on a phone Help is %r (over the picture: %r), want open over the picture, not modal, the focus on"
+               " Close" % (shown, over))
         p.keys("Escape")
         browser.wait_for("Esc to close the help", lambda: p.js(state)[0] is False, 5)
         expect(p.js(FOCUSED) == "show-help", "Esc left the focus on %r" % p.js(FOCUSED))
         t.screen([], timeout=0, what="Esc closed the help and did not reach the program")
+        # At the start wait, a tap on the picture beside the panel, which
+        # would be the Go key, closes it and starts nothing.
+        p.js("document.getElementById('screen').focus()")
+        p.keys(*FAST_DEFAULT)
+        t.screen(FAST_DEFAULT, what="the start wait")
+        press_on(p, "show-help", "Enter")
+        beside_panel = p.js("const r = document.getElementById('help-panel').getBoundingClientRect(),"
+                            " q = document.getElementById('display').getBoundingClientRect();"
+                            "return [(q.left + r.left) / 2, (q.top + r.top) / 2]")
+        p.touch(beside_panel)
+        browser.wait_for("a tap beside the help to close it", lambda: p.js(state)[0] is False, 5)
+        time.sleep(0.5)
+        t.screen(FAST_DEFAULT, timeout=0, what="the tap that closed the help started no run")
         return
     expect(shown == [True, False, "true", True, "close-help"], "Help opened as %r, want beside the picture, not modal,"
            " the focus on Close" % shown)
@@ -2157,8 +2207,9 @@ def the_caption_keeps_the_report(t):
     its place."""
     p = t.page
     t.screen([], what="the first question")
-    verdict = ("m3 leaves at 44.90, faster than the escape speed there, 38.59: it escapes. m3's speed at the start "
-               "51.64; at the end 44.90; the escape speed there 38.59; m2's start angle 99.20 degrees.")
+    verdict = ("m3 leaves at 44.90, faster than the escape speed there, 38.59: it escapes. Without m2, m3 would end at "
+               "39.17, just the escape speed; m2 gave it enough to leave at 44.90. m3's speed at the start 51.64; at "
+               "the end 44.90; the escape speed there 38.59; m2's start angle 99.20 degrees.")
     caption = lambda: p.js("return document.getElementById('caption').textContent")  # noqa: E731
     for zoom in (1, 2, 4):
         zoom_to(p, zoom)
@@ -2246,8 +2297,8 @@ CASES = [
      zoom_never_shrinks_the_picture),
     ("at 100, 200 and 400 %: the verdict and report stay the caption from the report to the next question",
      the_caption_keeps_the_report),
-    ("the live region: the newest progress, an answer at once, old news giving way, the closest approach "
-     "said later; it keeps the latest",
+    ("the live region: the newest progress, an answer at once, old news giving way, never the encounter, "
+     "which a key's answer says again; it keeps the latest",
      the_live_region_merges_and_keeps),
     ("the screen can be read at any moment: from before the page's script, through the start and a run, "
      "and once the memory has grown", the_screen_reads_at_any_moment),

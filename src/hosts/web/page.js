@@ -474,17 +474,20 @@ var slingshotPage = (function () {
   // - the answer to the student's own key (an answer with the next
   //   question, the start, a pause, a step, the resume, the end), put as
   //   soon as the reader has done with the key, before anything else;
-  // - progress (m2 and m3 coming into view, their closest approach), put
-  //   only once the message before has had time to be read, the newest
-  //   replacing one not yet put, and none put more than staleMs after its
-  //   moment: old news gives way;
-  // - the report (the verdict and the report's figures), put at once.
-  // Words that gave way or that a key cut are still said where they matter:
-  // the closest approach with the next answer or the report, the run's
-  // start, once, with the answer to the key that cut it. Every message is
-  // kept in the page's log of words, which the reader can browse, and the
-  // latest shows as the caption under the picture; the report's stays
-  // there until the next question.
+  // - progress (m2 and m3 coming into view), put only once the message
+  //   before has had time to be read, the newest replacing one not yet put,
+  //   and none put more than staleMs after its moment: old news gives way;
+  // - the encounter (the closest approach, m3's turn as m2 sees it):
+  //   progress that never gives way, put with the progress after it;
+  // - the report (the verdict, what m2 gave and the report's figures), put
+  //   at once.
+  // Words that a key cut are still said where they matter: the encounter
+  // and the run's start, once, with the answer to the key; the encounter
+  // and the newest progress not yet put go with the next answer, or before
+  // the report, which follows them in time. Every message is kept in the
+  // page's log of words, which the reader can browse, and the latest shows
+  // as the caption under the picture; the report's stays there until the
+  // next question.
   var spoken = null, caption = null, said = null;
   var speech = {
     // A little slower than a screen reader's usual pace (about 180 words
@@ -497,25 +500,23 @@ var slingshotPage = (function () {
     staleMs: 2500,
     kept: 20,      // messages the live region keeps
     logged: 40,    // and the log
-    waiting: [],   // progress not yet put, oldest first: { text, at, matters, after }
-    carried: [],   // words that gave way or were cut and are to be said again
-    answer: null,  // the answer being gathered: { parts, report, matters, timer }
+    // progress not yet put, oldest first: { text, at, matters (never gives
+    // way), again (said again if a key cuts it), after (a hint after its
+    // answer) }
+    waiting: [],
+    carried: [],   // words a key cut, or that wait for the next answer
+    answer: null,  // the answer being gathered: { parts, again, report }
     freeAt: 0,     // when the last message put has been read
     keyAt: -1e9,   // when the student last pressed a key
-    last: null,    // the last message put: { text, matters, until }
+    last: null,    // the last message put: { again: what a key may not cut, until }
     timer: null,
   };
   var captionKept = false; // the caption holds the report until the next question
-  // WebKitGTK: Orca reads no live region there, and reads the window's
-  // title each time it changes; the words go to the title too.
-  var toTitle = false;
 
   function setUpSpeech() {
     spoken = document.getElementById('spoken');
     caption = document.getElementById('caption');
     said = document.getElementById('said');
-    var agent = navigator.userAgent;
-    toTitle = /AppleWebKit/.test(agent) && /X11|Linux/.test(agent) && !/Chrome|Chromium|Android/.test(agent);
   }
 
   function readingMs(text) { return speech.msBetween + speech.msPerCharacter * text.length; }
@@ -527,17 +528,29 @@ var slingshotPage = (function () {
     while (box.childNodes.length > keep) box.removeChild(box.firstChild);
   }
 
-  function put(text, matters) {
+  // Puts a message in the live region; `again`: the words of it to be said
+  // again if a key cuts it.
+  function put(text, again) {
     var now = performance.now();
-    speech.last = { text: text, matters: matters, until: now + readingMs(text) - speech.msBetween };
+    // Progress is put once the reader is free: free at another time now.
+    clearTimeout(speech.timer);
+    speech.timer = null;
+    speech.last = { again: again, until: now + readingMs(text) - speech.msBetween };
     speech.freeAt = now + readingMs(text);
     appendLine(spoken, text, speech.kept);
+    // And in the window's title: WebKitGTK's Orca reads no live region, no
+    // description and no alert, but reads the title each time it changes;
+    // Firefox's and Chromium's read no title change, and hear the region.
+    // Only the program's words go there, never the picture's frame number.
     // A title as it was is no change, and would not be read.
-    if (toTitle) document.title = document.title === text ? text + '\u00a0' : text;
+    document.title = document.title === text ? text + '\u00a0' : text;
   }
+
+  function texts(messages) { return messages.map(function (m) { return m.text; }); }
 
   // The progress waiting, once the reader is free and not busy with a key.
   function putProgress() {
+    clearTimeout(speech.timer);
     speech.timer = null;
     if (speech.waiting.length === 0 || speech.answer) return;
     var now = performance.now(), due = Math.max(speech.freeAt, speech.keyAt + speech.keyGapMs);
@@ -545,48 +558,49 @@ var slingshotPage = (function () {
       speech.timer = setTimeout(putProgress, Math.ceil(due - now));
       return;
     }
-    var newest = giveWay(now - speech.staleMs);
-    if (newest) put(newest.text, newest.matters);
+    var left = giveWay(now - speech.staleMs);
+    if (left.length) {
+      put(texts(left).join(' '), texts(left.filter(function (m) { return m.again; })));
+    }
   }
 
-  // Takes the progress waiting: those older than `since` and all but the
-  // newest give way, kept to be said again where they matter; the newest
-  // left, if any, is returned.
+  // Takes the progress waiting: of what does not matter, only the newest
+  // since `since` is left; what matters is always left. Returns what is
+  // left, oldest first.
   function giveWay(since) {
-    var left = speech.waiting.filter(function (m) { return m.at >= since || m.after; }).pop() || null;
-    speech.waiting.forEach(function (m) { if (m !== left && m.matters) speech.carried.push(m.text); });
+    var waiting = speech.waiting, fresh = waiting.filter(function (m) { return m.at >= since || m.after; });
+    var newest = fresh[fresh.length - 1];
     speech.waiting = [];
-    return left;
+    return waiting.filter(function (m) { return m === newest || m.matters; });
   }
 
-  // The answer gathered in this moment, with what is to be said again:
+  // The answer gathered in this moment, with what is to be said with it:
   // after the answer, or before the report, which follows it in time.
   function putAnswer() {
     var a = speech.answer;
     speech.answer = null;
-    var more = giveWay(-Infinity);
-    if (more) speech.carried.push(more.text);
-    var text = a.report ? speech.carried.concat(a.parts) : a.parts.concat(speech.carried);
+    var more = speech.carried.concat(texts(giveWay(-Infinity)));
     speech.carried = [];
-    put(text.join(' '), a.matters);
+    put((a.report ? more.concat(a.parts) : a.parts.concat(more)).join(' '), a.again);
   }
 
-  // The student pressed a key: what the reader was saying is cut; the
-  // run's start, whose figure matters, is said again once with the answer.
+  // The student pressed a key: what the reader was saying is cut; what of
+  // it matters (the run's start, whose figure is needed, the encounter) is
+  // said again once, with the answer.
   function keyPressed() {
     var now = performance.now(), last = speech.last;
     speech.keyAt = now;
-    if (last && last.matters && now < last.until) {
-      speech.carried.push(last.text);
-      last.matters = false;
+    if (last && last.again.length && now < last.until) {
+      speech.carried = speech.carried.concat(last.again);
+      last.again = [];
     }
   }
 
   var answerKinds = { question: 1, answer: 1, hint: 1, start: 1, report: 1 };
 
   // Says a message of a kind: 'question', 'answer', 'hint' (what keys do
-  // now), 'start', 'progress', 'closest', 'report', or 'focused' (said by
-  // the control that has just taken the focus: only logged and shown).
+  // now), 'start', 'progress', 'encounter', 'report', or 'focused' (said
+  // by the control that has just taken the focus: only logged and shown).
   function say(text, kind) {
     setUp();
     kind = kind || 'answer';
@@ -607,24 +621,25 @@ var slingshotPage = (function () {
     // belongs to has been put: it follows them once they have been read.
     var after = kind === 'hint' && !speech.answer;
     if (!answerKinds[kind] || after) {
-      speech.waiting.push({ text: text, at: performance.now(), matters: kind === 'closest' || after, after: after });
+      speech.waiting.push({ text: text, at: performance.now(), matters: kind === 'encounter' || after,
+                            again: kind === 'encounter', after: after });
       if (!speech.timer) putProgress();
       return;
     }
     var a = speech.answer;
     if (!a) {
-      a = speech.answer = { parts: [], report: false, matters: false };
+      a = speech.answer = { parts: [], again: [], report: false };
       // Gathered until the reader has done with the key, or until the end
       // of this turn of the page's loop: the moment's messages go as one.
       var wait = Math.max(0, speech.keyAt + speech.keyGapMs - performance.now());
       setTimeout(function () {
         putAnswer();
-        if (speech.waiting.length && !speech.timer) putProgress();
+        if (speech.waiting.length) putProgress();
       }, Math.ceil(wait));
     }
     a.parts.push(text);
     if (kind === 'report') a.report = true;
-    if (kind === 'start') a.matters = true;
+    if (kind === 'start') a.again.push(text);
   }
 
   // An animation frame has come, and once it has been painted the program
