@@ -17,7 +17,7 @@ var slingshotExplore = (function () {
   // program's words.
   function status(text) {
     byId('explore-said').textContent = text;
-    slingshotPage.say(text, true);
+    slingshotPage.say(text, 'aside');
   }
 
   // Takes a value as typed, or clears it with '': the program's, or its

@@ -596,11 +596,13 @@ var slingshotPage = (function () {
     }
   }
 
-  var answerKinds = { question: 1, answer: 1, hint: 1, start: 1, report: 1 };
+  var answerKinds = { question: 1, answer: 1, hint: 1, start: 1, report: 1, aside: 1 };
 
   // Says a message of a kind: 'question', 'answer', 'hint' (what keys do
-  // now), 'start', 'progress', 'encounter', 'report', or 'focused' (said
-  // by the control that has just taken the focus: only logged and shown).
+  // now), 'start', 'progress', 'encounter', 'report', 'aside' (the answer
+  // to a control of the page's own, the Explore panel's: the caption is
+  // left to the program's words), or 'focused' (said by the control that
+  // has just taken the focus: only logged and shown).
   function say(text, kind) {
     setUp();
     kind = kind || 'answer';
@@ -614,7 +616,7 @@ var slingshotPage = (function () {
     if (kind === 'report') {
       caption.textContent = captionKept ? caption.textContent + ' ' + text : text;
       captionKept = true;
-    } else if (!captionKept) {
+    } else if (!captionKept && kind !== 'aside') {
       caption.textContent = text;
     }
     // What keys do now, when it comes after the answer or the report it
