@@ -343,6 +343,21 @@ def help_opened_and_closed(k):
         time.sleep(1.5)
 
 
+def webkit_first_question(k):
+    """MiniBrowser loads the page as it opens, and the page puts the focus
+    in the keys field as it loads: at times before Orca has taken the new
+    window for the active one, and Orca then says nothing of the field. A
+    listener who hears nothing moves the focus off the field and back, and
+    so does the test then; the question must then be said, once."""
+    try:
+        k.after("Sling shot speed up? Y or N.", 1, timeout=15)
+    except Failure:
+        print("nothing was said of the keys field as the page loaded: the focus moved off it and back")
+        k.d.key("Tab")
+        time.sleep(1.5)
+        k.d.key("shift+Tab")
+
+
 def webkit_cycle(k):
     """WebKitGTK: the default cycle's answers, its start, its closest
     approach and verdict (the run, its frames not held to the display's
@@ -500,6 +515,7 @@ def main():
         d.window("Sling shot", 60)
         k = Driver(d)
         if engine == "webkit":
+            webkit_first_question(k)
             webkit_cycle(k)
             check(d.said(), WANTED_WEBKIT)
             check_said_once(k)
