@@ -735,6 +735,18 @@ def the_live_region_merges_and_keeps(t):
     # that, and no live region).
     title = p.js("return document.title")
     expect(title == "a step", "after the messages the window's title is %r" % title)
+    # And the encounter put with an answer, not yet said: cut by the next
+    # key, it is said again with that key's answer.
+    p.js("heard.length = 0; slingshotPage.speech.freeAt = performance.now() + 60000;"
+         "slingshotPage.say('seen from m2', 'encounter');")
+    p.keys("x")
+    p.js("slingshotPage.say('paused again', 'answer');")
+    browser.wait_for("the answer with the encounter", lambda: len(heard()) >= 1, 5)
+    p.keys("x")
+    p.js("slingshotPage.say('one step', 'answer');")
+    browser.wait_for("the answer after it", lambda: len(heard()) >= 2, 5)
+    expect(heard() == ["paused again seen from m2", "one step seen from m2"], "an encounter put with an answer, then "
+           "cut by a key, was put as %r" % heard())
     p.js("slingshotPage.speech.msPerCharacter = 20;")
     # With no pace at all each moment's message is put alone; the region
     # keeps the latest 20, the log the latest 40.

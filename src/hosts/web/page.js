@@ -579,9 +579,12 @@ var slingshotPage = (function () {
   function putAnswer() {
     var a = speech.answer;
     speech.answer = null;
-    var more = speech.carried.concat(texts(giveWay(-Infinity)));
+    // The encounter put with it for the first time is said again if a key
+    // cuts it, as the start is; what is said again is not.
+    var left = giveWay(-Infinity), more = speech.carried.concat(texts(left));
     speech.carried = [];
-    put((a.report ? more.concat(a.parts) : a.parts.concat(more)).join(' '), a.again);
+    put((a.report ? more.concat(a.parts) : a.parts.concat(more)).join(' '),
+        a.again.concat(texts(left.filter(function (m) { return m.again; }))));
   }
 
   // The student pressed a key: what the reader was saying is cut; what of
