@@ -11,8 +11,8 @@
 # (slingshot_wasm_exceptions).
 add_compile_options(-fno-exceptions)
 add_link_options(-fno-exceptions)
-# Emscripten's libc++ has the coroutine types only as the technical
-# specification named them (core/task.hpp), which its clang takes with a
+# Emscripten's libc++ has the coroutine types only in std::experimental,
+# the Coroutines TS's names (core/task.hpp), which its clang takes with a
 # warning that it will not in a later release.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 

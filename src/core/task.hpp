@@ -19,9 +19,9 @@
 #include <optional>
 #include <utility>
 
-// The standard's coroutine types. Emscripten's libc++ has them only under
-// the names of the technical specification before the standard, which its
-// clang takes too.
+// The standard's coroutine types. Emscripten's libc++ has them only in
+// std::experimental, as the Coroutines TS named them before C++20, which
+// its clang takes too.
 #if __has_include(<coroutine>)
 #include <coroutine>
 namespace slingshot::coro {
